@@ -1,0 +1,54 @@
+// The rule-extraction unit of the Mirk network: operations that make what a
+// trained network knows explicit. The membership exchange turns the
+// condition and action centres into MF lists and writes such lists back.
+#pragma once
+
+#include <memory>
+
+#include "MembershipFunctions/TMFSetList.h"
+
+namespace mirk {
+
+class TMirk;
+class TMirkLabel;
+
+// Stateless: every operation takes the network it works on.
+class TMirkRule {
+ public:
+  TMirkRule() = delete;
+
+  // The MF lists of the network's inputs ("Inputs", one set per input) and
+  // outputs ("Outputs", one set per output). A variable with n MFs owns n
+  // consecutive condition (action) nodes; its set, of type "Triangular"
+  // with bounds 0.0 and 1.0, holds a left-shouldered triangle on the first
+  // centre reaching to the second, a triangle on each inner centre reaching
+  // to its neighbours' centres, and a right-shouldered triangle on the last
+  // centre. Sets and MFs are named by the labels (unset names stay null).
+  //
+  // The labels must name as many inputs, outputs, conditions and actions as
+  // the network has, else TException ("Labels unsuitable for this network",
+  // "Bad Format", "TMirkRule::GetMirkMF"). The lists are stored only when
+  // both are complete.
+  static void GetMirkMF(const TMirk& network, const TMirkLabel& labels,
+                        std::unique_ptr<TMFSetList>& inputs, std::unique_ptr<TMFSetList>& outputs);
+
+  // Writes the centres of the lists' MFs into the network's condition and
+  // action centres; nothing else of the lists is read, and sets beyond the
+  // network's variables are ignored. Every check runs before the first
+  // weight is written, so a refused call leaves the network unchanged.
+  // TException, category "Bad Parameter", first failure in this order:
+  //  - a list with too few sets: "Invalid MF set number" ("TMFSetList::GetMFSet");
+  //  - an empty set slot: "Invalid MF set number" ("TMirkRule::SetMirkMF");
+  //  - a set whose MF count differs from its variable's: "Number of Fuzzy MF
+  //    not appropriate for this network" ("TMirkRule::SetMirkMF" for an
+  //    input, "TMirkRule:SetMirkMF" for an output);
+  //    (all inputs, then all outputs, before any MF is looked at)
+  //  - an MF slot that is empty or holds another shape than its position
+  //    asks for: "Inappropriate Input MF type: Should be LeftShouldered"
+  //    (first), "...: Should be Centred" (inner), "...: Should be
+  //    RightShouldered" (last), "Output" for the output list
+  //    ("TMirkRule::SetMirkMF").
+  static void SetMirkMF(TMirk& network, const TMFSetList& inputs, const TMFSetList& outputs);
+};
+
+}  // namespace mirk
