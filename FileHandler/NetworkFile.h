@@ -3,8 +3,8 @@
 // the connection layers. The grammar is in doc/NetworkFile.md.
 //
 // A malformed file never ends the process: every fault is a FileTools::Error
-// carrying the stream, and the network built so far is released. Declared
-// sizes are checked against ReaderLimits before anything is allocated.
+// carrying the stream, and the network built so far is released. What
+// declared sizes would allocate is checked against ReaderLimits first.
 // A TException raised by a constructor of the network core passes through
 // unchanged.
 #pragma once
@@ -20,26 +20,25 @@ namespace mirk {
 
 class TBasicNetwork;
 
-// Bounds on what a file may ask the reader to allocate. A file over a limit
-// is a format error naming the limit. Every count a file gives must also lie
-// in 0..INT_MAX, whatever the limits say.
+// Bounds on what a file may ask the reader to allocate. Every count a file
+// gives must also lie in 0..INT_MAX, and no connection set may hold more
+// than INT_MAX arc positions, whatever the limits say.
 struct ReaderLimits {
-  // Layers of the network; the network holds layers x layers sets.
-  long maxLayers = 1L << 10;
-  // Neurons of all layers together; the action count of a defuzzifying
-  // layer's membership section counts against it as well.
-  long maxNeurons = 1L << 27;
-  // Arc positions of all connection sets together: a fully connected or
-  // pruneable set holds from x to positions whatever the file lists, a
-  // to-condition set one per condition node, a to-output set one per action
-  // node. No single set may exceed INT_MAX positions.
-  long maxArcPositions = 1L << 30;
+  // Bytes the network may take as it will be stored: the layers x layers
+  // sets, neurons with their outputs, membership blocks, and the storage of
+  // each connection set (padding and flags included; a fully connected or
+  // pruneable set holds every from x to position whatever the file lists),
+  // with the reader's own marks per neuron. Each part is counted before it
+  // is allocated; a file that needs more is a format error naming the need
+  // and the budget. Real networks fit by a wide margin: 64 inputs of 7
+  // functions, 1024 rules and 8 outputs of 7 take about 5 MB.
+  long long memoryBudget = 1LL << 30;
 };
 
 // Opens fileName for reading ("Error on File Open" when that fails or it
 // names a directory) and returns ReadNetwork of it. The parameter structure
-// is released at once and has no effect. The stream of a FileTools::Error
-// thrown here is closed once the error leaves LoadNetwork: use its message.
+// is released at once and has no effect. The file's stream ends with the
+// call, so a FileTools::Error leaving LoadNetwork carries no stream (null).
 std::unique_ptr<TBasicNetwork> LoadNetwork(ScratchBuffer& buffer, const std::string& fileName,
                                            std::unique_ptr<TKQstructure> params = nullptr,
                                            const ReaderLimits& limits = {});
