@@ -1,26 +1,16 @@
 #include "NeuralNets/DenseArcs.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
 
 #include "Common/Check.h"
+#include "NeuralNets/DoublePairs.h"
 
 namespace mirk::detail {
 namespace {
 
-// Two lanes of doubles. The compilers' vector extension keeps the block's
-// sums in registers; a plain loop over the lanes is left to memory by g++.
-using V2 = double __attribute__((vector_size(16)));
-using V2Bits = std::int64_t __attribute__((vector_size(16)));
-
+// Pairs of lanes keep the block's sums in registers; a plain loop over the
+// lanes is left to memory by g++.
 static_assert(kLanes == 8, "the kernels hold one block in four pairs of lanes");
-
-V2 Load(const double* p) {
-  V2 v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
 
 // Selects lanes of a pair by two exists bits: a masked product is +0.0,
 // which leaves any sum that started at +0.0 unchanged bit for bit.
@@ -38,7 +28,7 @@ void Store(const V2 (&sums)[4], int block, const TDenseShape& shape, double* net
 struct AllArcs {
   explicit AllArcs(const unsigned char*) {}
   V2 operator()(V2 product, unsigned) const { return product; }
-  unsigned Bits(int) const { return 0; }
+  unsigned Bits(int) const { return 0xFFu; }
 };
 
 // Lanes pass by their exists bits.
@@ -88,6 +78,50 @@ void BlockTwoRows(const double* column, Arcs arcs, int fromSize, const double* x
   t[0] = t0, t[1] = t1, t[2] = t2, t[3] = t3;
 }
 
+// One block of destinations for one row over its listed sources only, in
+// their increasing order.
+template <class Arcs>
+void BlockListedSources(const double* column, Arcs arcs, const int* index, const double* value, int count,
+                        V2 (&s)[4]) {
+  V2 s0{}, s1{}, s2{}, s3{};
+  for (int j = 0; j < count; ++j) {
+    const int f = index[j];
+    const double* w = column + static_cast<size_t>(f) * kLanes;
+    const V2 xf = {value[j], value[j]};
+    const unsigned m = arcs.Bits(f);
+    s0 += arcs(Load(w) * xf, m);
+    s1 += arcs(Load(w + 2) * xf, m >> 2);
+    s2 += arcs(Load(w + 4) * xf, m >> 4);
+    s3 += arcs(Load(w + 6) * xf, m >> 6);
+  }
+  s[0] = s0, s[1] = s1, s[2] = s2, s[3] = s3;
+}
+
+// Whether every weight of a block of destinations is finite, arc or not:
+// w x 0 is a zero for a finite w and NaN otherwise.
+bool AllFinite(const double* column, int fromSize) {
+  const V2 zero{};
+  V2 a{}, b{}, c{}, d{};
+  for (int f = 0; f < fromSize; ++f, column += kLanes) {
+    a += Load(column) * zero;
+    b += Load(column + 2) * zero;
+    c += Load(column + 4) * zero;
+    d += Load(column + 6) * zero;
+  }
+  const V2 all = (a + b) + (c + d);
+  return all[0] == 0.0 && all[1] == 0.0;
+}
+
+// Whether every position of block b that holds a destination is an arc.
+template <class Arcs>
+bool AllPositionsAreArcs(Arcs arcs, int b, const TDenseShape& shape) {
+  const int lanes = std::min(kLanes, shape.toSize - b * kLanes);
+  const unsigned used = (1u << lanes) - 1u;
+  unsigned all = used;
+  for (int f = 0; f < shape.fromSize; ++f) all &= arcs.Bits(f);
+  return all == used;
+}
+
 template <class Arcs>
 void AggregateRows(const double* weights, const unsigned char* existsBits, const TDenseShape& shape, const double* x,
                    size_t xStride, double* net, size_t netStride, int numRows) {
@@ -123,6 +157,16 @@ void AggregateMasked(const double* weights, const unsigned char* existsBits, con
   AggregateRows<ExistingArcs>(weights, existsBits, shape, x, 0, net, 0, 1);
 }
 
+void TSourceLists::Reserve(int numRows, int fromSize) {
+  MIRK_CHECK(numRows >= 0 && fromSize >= 0);
+  rowCapacity = std::max(rowCapacity, static_cast<size_t>(fromSize));
+  const size_t rows = std::max(count.size(), static_cast<size_t>(numRows));
+  count.resize(rows);
+  allSources.resize(rows);
+  index.resize(rows * rowCapacity);
+  value.resize(rows * rowCapacity);
+}
+
 namespace {
 
 // Whether the spans hold numRows rows of the given strides.
@@ -135,21 +179,104 @@ void CheckRows(const TDenseShape& shape, std::span<const double> x, size_t xStri
   MIRK_CHECK(net.size() >= last * netStride + static_cast<size_t>(shape.toSize));
 }
 
+// Lists the nonzero source values of every row (NaN counts as nonzero). A
+// row with more than half of them nonzero takes every source, in the blocks
+// that share their weight loads between two rows. Returns whether any row
+// goes by its list.
+bool ListSources(const TDenseShape& shape, const double* x, size_t xStride, int numRows, TSourceLists& lists) {
+  MIRK_CHECK(lists.count.size() >= static_cast<size_t>(numRows) &&
+             lists.rowCapacity >= static_cast<size_t>(shape.fromSize));
+  const int fromSize = shape.fromSize;
+  bool anyListed = false;
+  for (int r = 0; r < numRows; ++r) {
+    const double* row = x + static_cast<size_t>(r) * xStride;
+    int nonzero = 0;
+    for (int f = 0; f < fromSize; ++f) nonzero += row[f] != 0.0 ? 1 : 0;
+    const bool listed = 2 * nonzero <= fromSize;
+    lists.count[static_cast<size_t>(r)] = listed ? nonzero : -1;
+    if (!listed) continue;
+    anyListed = true;
+    int* index = lists.index.data() + static_cast<size_t>(r) * lists.rowCapacity;
+    double* value = lists.value.data() + static_cast<size_t>(r) * lists.rowCapacity;
+    int n = 0;
+    for (int f = 0; f < fromSize; ++f) {
+      // Written always, kept when nonzero: zeros come unpredictably.
+      index[n] = f;
+      value[n] = row[f];
+      n += row[f] != 0.0 ? 1 : 0;
+    }
+  }
+  return anyListed;
+}
+
+// Block b of destinations for every row: the listed rows over their lists
+// when skipping, the others over every source, two rows at a time.
+template <class Arcs>
+void BlockForRows(const double* column, Arcs arcs, int b, const TDenseShape& shape, const double* x, size_t xStride,
+                  double* net, size_t netStride, int numRows, TSourceLists& lists, bool skipping) {
+  int numAll = 0;
+  for (int r = 0; r < numRows; ++r) {
+    const int count = lists.count[static_cast<size_t>(r)];
+    if (!skipping || count < 0) {
+      lists.allSources[static_cast<size_t>(numAll++)] = r;
+      continue;
+    }
+    const size_t offset = static_cast<size_t>(r) * lists.rowCapacity;
+    V2 s[4];
+    BlockListedSources(column, arcs, lists.index.data() + offset, lists.value.data() + offset, count, s);
+    Store(s, b, shape, net + static_cast<size_t>(r) * netStride);
+  }
+  int i = 0;
+  for (; i + 2 <= numAll; i += 2) {
+    const size_t r = static_cast<size_t>(lists.allSources[static_cast<size_t>(i)]);
+    const size_t q = static_cast<size_t>(lists.allSources[static_cast<size_t>(i + 1)]);
+    V2 s[4], t[4];
+    BlockTwoRows(column, arcs, shape.fromSize, x + r * xStride, x + q * xStride, s, t);
+    Store(s, b, shape, net + r * netStride);
+    Store(t, b, shape, net + q * netStride);
+  }
+  if (i < numAll) {
+    const size_t r = static_cast<size_t>(lists.allSources[static_cast<size_t>(i)]);
+    V2 s[4];
+    BlockOneRow(column, arcs, shape.fromSize, x + r * xStride, s);
+    Store(s, b, shape, net + r * netStride);
+  }
+}
+
+// A block of destinations whose positions are all arcs needs no masks.
+template <class Arcs>
+void AggregateRowsSkipping(const double* weights, const unsigned char* existsBits, const TDenseShape& shape,
+                           const double* x, size_t xStride, double* net, size_t netStride, int numRows,
+                           TSourceLists& lists) {
+  const bool anyListed = ListSources(shape, x, xStride, numRows, lists);
+  for (int b = 0; b < shape.Blocks(); ++b) {
+    const double* column = weights + static_cast<size_t>(b) * kLanes * shape.fromSize;
+    const Arcs arcs{existsBits != nullptr ? existsBits + static_cast<size_t>(b) * shape.fromSize : nullptr};
+    const bool skipping = anyListed && AllFinite(column, shape.fromSize);
+    if (AllPositionsAreArcs(arcs, b, shape)) {
+      BlockForRows(column, AllArcs{nullptr}, b, shape, x, xStride, net, netStride, numRows, lists, skipping);
+    } else {
+      BlockForRows(column, arcs, b, shape, x, xStride, net, netStride, numRows, lists, skipping);
+    }
+  }
+}
+
 }  // namespace
 
 void AggregateDenseRows(const double* weights, const TDenseShape& shape, std::span<const double> x, size_t xStride,
-                        std::span<double> net, size_t netStride, int numRows) {
+                        std::span<double> net, size_t netStride, int numRows, TSourceLists& lists) {
   if (numRows <= 0) return;
   CheckRows(shape, x, xStride, net, netStride, numRows);
-  AggregateRows<AllArcs>(weights, nullptr, shape, x.data(), xStride, net.data(), netStride, numRows);
+  AggregateRowsSkipping<AllArcs>(weights, nullptr, shape, x.data(), xStride, net.data(), netStride, numRows, lists);
 }
 
 void AggregateMaskedRows(const double* weights, const unsigned char* existsBits, const TDenseShape& shape,
                          std::span<const double> x, size_t xStride, std::span<double> net, size_t netStride,
-                         int numRows) {
+                         int numRows, TSourceLists& lists) {
   if (numRows <= 0) return;
   CheckRows(shape, x, xStride, net, netStride, numRows);
-  AggregateRows<ExistingArcs>(weights, existsBits, shape, x.data(), xStride, net.data(), netStride, numRows);
+  AggregateRowsSkipping<ExistingArcs>(weights, existsBits, shape, x.data(), xStride, net.data(), netStride, numRows,
+                                      lists);
 }
 
 }  // namespace mirk::detail

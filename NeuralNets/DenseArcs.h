@@ -66,14 +66,31 @@ void AggregateDense(const double* weights, const TDenseShape& shape, const doubl
 void AggregateMasked(const double* weights, const unsigned char* existsBits, const TDenseShape& shape,
                      const double* x, double* net);
 
+// The per-row lists of nonzero source values that the row forms below build
+// and use. Reserve sizes them once, so that a pass allocates nothing.
+struct TSourceLists {
+  // Room for numRows rows of up to fromSize source values each.
+  void Reserve(int numRows, int fromSize);
+
+  size_t rowCapacity = 0;
+  std::vector<int> count;  // per row; -1 when the row takes every source
+  std::vector<int> index;  // row r's positions from r * rowCapacity
+  std::vector<double> value;
+  std::vector<int> allSources;  // the rows that take every source
+};
+
 // Several rows at once: row r reads its source values at x[r * xStride] and
 // adds to net[r * netStride], each row bit for bit as the one-row forms.
 // A block of destinations serves all rows while its weights are in cache.
-// Both spans must reach the last row's values (checked).
+// A row whose source values are mostly zero adds only the nonzero ones:
+// w x 0 is a zero, which changes no sum that started at +0.0, as long as w
+// is finite; a block of destinations with a weight that is not finite takes
+// every source. Both spans must reach the last row's values, and lists must
+// have room for the rows (checked).
 void AggregateDenseRows(const double* weights, const TDenseShape& shape, std::span<const double> x, size_t xStride,
-                        std::span<double> net, size_t netStride, int numRows);
+                        std::span<double> net, size_t netStride, int numRows, TSourceLists& lists);
 void AggregateMaskedRows(const double* weights, const unsigned char* existsBits, const TDenseShape& shape,
                          std::span<const double> x, size_t xStride, std::span<double> net, size_t netStride,
-                         int numRows);
+                         int numRows, TSourceLists& lists);
 
 }  // namespace mirk::detail

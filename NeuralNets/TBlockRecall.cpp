@@ -5,6 +5,7 @@
 
 #include "Common/Check.h"
 #include "Common/Exceptions.h"
+#include "NeuralNets/DenseArcs.h"
 #include "NeuralNets/TBasicNetwork.h"
 #include "NeuralNets/TConnectedConnections.h"
 #include "NeuralNets/TEmptyConnections.h"
@@ -16,7 +17,10 @@ namespace mirk {
 
 // Exact classes only: a derived class may have changed the pass.
 TBlockRecall::TBlockRecall(TBasicNetwork& net, int blockRows)
-    : net(net), blockRows(blockRows), inLayer(net.GetInLayer()), outLayer(net.GetOutLayer()) {
+    : blockRows(blockRows),
+      inLayer(net.GetInLayer()),
+      outLayer(net.GetOutLayer()),
+      lists(std::make_unique<detail::TSourceLists>()) {
   MIRK_CHECK(blockRows >= 1);
   const int n = net.GetNumLayers();
   auto incomplete = [] { throw TException("Incomplete network", "Bad Parameter", "TBlockRecall::TBlockRecall"); };
@@ -45,6 +49,7 @@ TBlockRecall::TBlockRecall(TBasicNetwork& net, int blockRows)
                            : setType == typeid(TConnectedConnections) ? SetKind::Dense
                                                                       : SetKind::Generic;
       layer.sources.push_back({f, kind, set});
+      if (kind != SetKind::Generic) lists->Reserve(blockRows, set->GetFromSize());
     }
   }
   inputs.assign(static_cast<size_t>(blockRows) * layers[static_cast<size_t>(inLayer)].width, 0.0);
@@ -112,11 +117,11 @@ void TBlockRecall::RunStandard(Layer& layer, int numRows) {
     switch (source.kind) {
       case SetKind::Pruned:
         static_cast<const TPrunedConnections*>(source.set)
-            ->AggregateRows(from.values, from.width, net, layer.width, numRows);
+            ->AggregateRows(from.values, from.width, net, layer.width, numRows, *lists);
         break;
       case SetKind::Dense:
         static_cast<const TConnectedConnections*>(source.set)
-            ->AggregateRows(from.values, from.width, net, layer.width, numRows);
+            ->AggregateRows(from.values, from.width, net, layer.width, numRows, *lists);
         break;
       case SetKind::Generic:
         for (int r = 0; r < numRows; ++r) {

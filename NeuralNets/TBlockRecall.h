@@ -3,10 +3,14 @@
 // weights are in cache, instead of streaming them once per row.
 #pragma once
 
+#include <memory>
 #include <span>
 #include <vector>
 
 namespace mirk {
+namespace detail {
+struct TSourceLists;
+}
 
 class TBasicConnections;
 class TBasicLayer;
@@ -18,7 +22,9 @@ class TBasicNetwork;
 // sets, and layers with a pass of their own (the Mirk condition and output
 // layers, a layer in an unusual place), run row by row with the rows' values
 // of the layers below loaded into the network, so they behave exactly as in
-// a single-vector pass.
+// a single-vector pass. A row whose source values are mostly zero, as the
+// memberships of a Mirk network's conditions are, adds only the nonzero
+// ones to a dense set's sums wherever the zeros could not change them.
 //
 // The pass is planned for the network as it is when this object is built;
 // the network must keep its structure (layers, sets, sizes) while the object
@@ -74,12 +80,12 @@ class TBlockRecall {
   // Copies row r of layers 0 to count - 1 into the layers' own outputs.
   void LoadRow(int count, int r);
 
-  TBasicNetwork& net;
   int blockRows;
   int inLayer;
   int outLayer;
   std::vector<Layer> layers;
   std::vector<double> inputs;  // blockRows x the input layer's width
+  std::unique_ptr<detail::TSourceLists> lists;  // room for the dense sets' row lists
 };
 
 }  // namespace mirk

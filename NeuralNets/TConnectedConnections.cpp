@@ -60,8 +60,8 @@ void TConnectedConnections::Aggregate(std::span<double> netInputs) {
 }
 
 void TConnectedConnections::AggregateRows(std::span<const double> sources, size_t sourceStride, std::span<double> net,
-                            size_t netStride, int numRows) const {
-  detail::AggregateDenseRows(array_weights.data(), shape, sources, sourceStride, net, netStride, numRows);
+                            size_t netStride, int numRows, detail::TSourceLists& lists) const {
+  detail::AggregateDenseRows(array_weights.data(), shape, sources, sourceStride, net, netStride, numRows, lists);
 }
 
 bool TConnectedConnections::IsValid(int, int) const { return true; }

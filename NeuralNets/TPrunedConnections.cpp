@@ -52,9 +52,9 @@ void TPrunedConnections::Aggregate(std::span<double> netInputs) {
 }
 
 void TPrunedConnections::AggregateRows(std::span<const double> sources, size_t sourceStride, std::span<double> net,
-                            size_t netStride, int numRows) const {
+                            size_t netStride, int numRows, detail::TSourceLists& lists) const {
   detail::AggregateMaskedRows(array_weights.data(), exists_bits.data(), shape, sources, sourceStride, net, netStride,
-                              numRows);
+                              numRows, lists);
 }
 
 bool TPrunedConnections::IsValid(int from, int to) const { return (GetFlags(from, to) & FMaskExists) != 0; }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -26,8 +29,15 @@ class TOtherSet : public TPrunedConnections {
   using TPrunedConnections::TPrunedConnections;
 };
 
+// Equal bit for bit; any two NaNs match (which operand's NaN an addition
+// passes on is up to the compiler's operand order).
 bool SameBits(std::span<const double> a, std::span<const double> b) {
-  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::isnan(a[i]) && std::isnan(b[i])) continue;
+    if (std::memcmp(&a[i], &b[i], sizeof(double)) != 0) return false;
+  }
+  return true;
 }
 
 // Removes about a third of the arcs of every pruneable set and freezes about
@@ -111,6 +121,48 @@ TEST(BlockRecall, MirkNetworksGiveTheSingleRowOutputsBitForBit) {
     }
     const auto rows = RandomRows(random, 37, inputs, -0.2, 1.2);
     for (const int blockRows : {1, 2, 5, 16}) ExpectSameAsSingleRows(net, rows, blockRows);
+  }
+}
+
+// Rows whose memberships are mostly zero add only the others; that must not
+// change a bit where a zero times a weight is not zero. Rule and action
+// weights of -0.0, infinities and NaN at arcs and at pruned arcs, and
+// weights large enough to carry sigmoid arguments below -500 and far above
+// 700; inputs outside the centres and exactly on them.
+TEST(BlockRecall, MirkNetworksWithSpecialWeightsGiveTheSingleRowOutputs) {
+  std::mt19937 random(5);
+  const double inf = std::numeric_limits<double>::infinity();
+  const double specials[] = {-0.0, inf, -inf, std::numeric_limits<double>::quiet_NaN(), 1e3, -1e3, -600.0, 800.0};
+  for (int round = 0; round < 10; ++round) {
+    const int inputs = 2 + static_cast<int>(random() % 5);
+    const int outputs = 1 + static_cast<int>(random() % 2);
+    std::vector<int> inputMF(static_cast<size_t>(inputs)), outputMF(static_cast<size_t>(outputs));
+    for (int& m : inputMF) m = 4 + static_cast<int>(random() % 4);
+    for (int& m : outputMF) m = 2 + static_cast<int>(random() % 3);
+    TMirk net(inputs, inputMF, 1 + static_cast<int>(random() % 30), outputMF, outputs);
+    net.InitWeights(-3.0, 3.0);
+    PruneAndFreeze(net, random);
+    // Mostly finite specials; infinities and NaN in every other round, few
+    // enough to leave most outputs numbers.
+    const size_t choices = round % 2 == 0 ? 1 : std::size(specials);
+    for (const int layer : {2, 3}) {
+      const TBasicConnections& set = *net.GetConnections(layer, layer + 1);
+      for (int to = 0; to < set.GetToSize(); ++to) {
+        for (int from = 0; from < set.GetFromSize(); ++from) {
+          if (random() % 40 != 0) continue;
+          const double special = random() % 2 == 0 ? specials[random() % choices] : specials[4 + random() % 4];
+          net.SetWeightValue(layer, from, to, special);
+        }
+      }
+    }
+    auto rows = RandomRows(random, 33, inputs, -0.5, 1.5);
+    for (size_t r = 0; r < rows.size(); r += 3) {
+      for (size_t i = 0; i < rows[r].size(); ++i) {
+        const int m = inputMF[i];
+        rows[r][i] = static_cast<double>(random() % static_cast<unsigned>(m)) / (m - 1);  // on a centre
+      }
+    }
+    for (const int blockRows : {1, 3, 16}) ExpectSameAsSingleRows(net, rows, blockRows);
   }
 }
 
