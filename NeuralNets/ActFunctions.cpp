@@ -40,14 +40,7 @@ void ActSaturatedLinear(TBasicNeuron& neuron, double x) {
   }
 }
 
-void ActSigmoid(TBasicNeuron& neuron, double x) {
-  // Below -500 the exponential would overflow.
-  if (x < -500.0) {
-    *neuron.output = 1e-300;
-    return;
-  }
-  *neuron.output = static_cast<double>(1.0L / (1.0L + std::exp(-static_cast<long double>(x))));
-}
+void ActSigmoid(TBasicNeuron& neuron, double x) { *neuron.output = Sigmoid(x); }
 
 void ActTanh(TBasicNeuron& neuron, double x) {
   *neuron.output = static_cast<double>(std::tanh(static_cast<long double>(x)));

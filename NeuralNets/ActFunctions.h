@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +25,7 @@ void ActNull(TBasicNeuron& neuron, double x);    // "null": the common function 
 void ActBias(TBasicNeuron& neuron, double x);    // "bias": 1.0
 void ActLinear(TBasicNeuron& neuron, double x);  // "linear": x
 void ActSaturatedLinear(TBasicNeuron& neuron, double x);  // "saturated-linear": x clamped to [0, 1]
-void ActSigmoid(TBasicNeuron& neuron, double x);  // "sigmoid": 1e-300 below -500
+void ActSigmoid(TBasicNeuron& neuron, double x);  // "sigmoid": Sigmoid(x)
 void ActTanh(TBasicNeuron& neuron, double x);     // "tanh"
 // The gain functions read the gain of a TGainNeuron (1.0 for other neurons).
 void ActLinearGain(TBasicNeuron& neuron, double x);   // "linear-gain"
@@ -34,6 +35,15 @@ void ActCog(TBasicNeuron& neuron, double x);  // "cog": defuzzifying layers comp
 // "Mirk-condition": the membership degree of a condition neuron. Defined with
 // the condition layer (Mirk/TConditionLayer.cpp).
 void ActMirkCondition(TBasicNeuron& neuron, double x);
+
+// 1 / (1 + e^-x) computed in extended precision and rounded to double;
+// 1e-300 below -500, where the exponential would overflow. A quick
+// evaluation in doubles gives the same double wherever it can prove it,
+// which is almost everywhere (NeuralNets/Sigmoid.cpp).
+double Sigmoid(double x);
+// y[i] = Sigmoid(x[i]) for every i of x; y at least as long (checked), and
+// may be x itself.
+void Sigmoids(std::span<const double> x, std::span<double> y);
 
 // Names to functions. Names compare without regard to case (mirk::strcasecmp);
 // searches run from the newest entry to the oldest.
