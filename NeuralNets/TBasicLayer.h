@@ -108,7 +108,10 @@ template <class Neuron>
 void TBasicLayer::ActivateNodes(std::vector<Neuron>& nodes, std::span<const double> net) {
   const size_t n = static_cast<size_t>(numNeurons);
   MIRK_CHECK(net.size() >= n && nodes.size() >= n);
-  if (actFunction != nullptr) {
+  if (actFunction == ActSigmoid) {
+    // The usual function of hidden layers: the whole layer in one call.
+    Sigmoids(net.first(n), std::span<double>(outputs).first(n));
+  } else if (actFunction != nullptr) {
     for (size_t i = 0; i < n; ++i) actFunction(nodes[i], net[i]);
   } else {
     for (size_t i = 0; i < n; ++i) nodes[i].actFunction(nodes[i], net[i]);

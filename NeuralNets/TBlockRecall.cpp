@@ -5,6 +5,7 @@
 
 #include "Common/Check.h"
 #include "Common/Exceptions.h"
+#include "NeuralNets/ActFunctions.h"
 #include "NeuralNets/DenseArcs.h"
 #include "NeuralNets/TBasicNetwork.h"
 #include "NeuralNets/TConnectedConnections.h"
@@ -131,6 +132,11 @@ void TBlockRecall::RunStandard(Layer& layer, int numRows) {
         }
         break;
     }
+  }
+  if (layer.layer->GetActivationFunction() == ActSigmoid) {
+    // The usual function of hidden layers: every row in one call.
+    Sigmoids(net, net);
+    return;
   }
   // The functions write through the neurons into the layer's own outputs.
   const std::span<double> cells = layer.layer->GetOutputs();
