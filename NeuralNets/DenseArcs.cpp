@@ -98,15 +98,15 @@ void BlockListedSources(const double* column, Arcs arcs, const int* index, const
 }
 
 // Whether every weight of a block of destinations is finite, arc or not:
-// w x 0 is a zero for a finite w and NaN otherwise.
+// a zero times a finite weight is a zero, times any other weight NaN, and
+// NaN stays.
 bool AllFinite(const double* column, int fromSize) {
-  const V2 zero{};
   V2 a{}, b{}, c{}, d{};
   for (int f = 0; f < fromSize; ++f, column += kLanes) {
-    a += Load(column) * zero;
-    b += Load(column + 2) * zero;
-    c += Load(column + 4) * zero;
-    d += Load(column + 6) * zero;
+    a *= Load(column);
+    b *= Load(column + 2);
+    c *= Load(column + 4);
+    d *= Load(column + 6);
   }
   const V2 all = (a + b) + (c + d);
   return all[0] == 0.0 && all[1] == 0.0;
@@ -179,6 +179,16 @@ void CheckRows(const TDenseShape& shape, std::span<const double> x, size_t xStri
   MIRK_CHECK(net.size() >= last * netStride + static_cast<size_t>(shape.toSize));
 }
 
+// How many of x[0] to x[n - 1] are not zero (NaN counts), a pair at a time.
+int CountNonzero(const double* x, int n) {
+  V2Bits counts{};
+  int f = 0;
+  for (; f + 2 <= n; f += 2) counts -= Load(x + f) != 0.0;  // a true lane is -1
+  int count = static_cast<int>(counts[0] + counts[1]);
+  if (f < n) count += x[f] != 0.0 ? 1 : 0;
+  return count;
+}
+
 // Lists the nonzero source values of every row (NaN counts as nonzero). A
 // row with more than half of them nonzero takes every source, in the blocks
 // that share their weight loads between two rows. Returns whether any row
@@ -190,8 +200,7 @@ bool ListSources(const TDenseShape& shape, const double* x, size_t xStride, int 
   bool anyListed = false;
   for (int r = 0; r < numRows; ++r) {
     const double* row = x + static_cast<size_t>(r) * xStride;
-    int nonzero = 0;
-    for (int f = 0; f < fromSize; ++f) nonzero += row[f] != 0.0 ? 1 : 0;
+    const int nonzero = CountNonzero(row, fromSize);
     const bool listed = 2 * nonzero <= fromSize;
     lists.count[static_cast<size_t>(r)] = listed ? nonzero : -1;
     if (!listed) continue;
