@@ -2,8 +2,7 @@
 // TConnectedNetwork (fully connected sets) and a TBasicNetwork (pruneable
 // sets with half of the arcs removed at random), against the same dense
 // arithmetic through Eigen's matrix-vector product. Reports ns per
-// multiply-add of the whole pass. Argument 1 runs the "sigmoid" network (its
-// extended-precision exponential costs about as much as the products);
+// multiply-add of the whole pass. Argument 1 runs the "sigmoid" network;
 // argument 0 the same network with "linear", which leaves the products.
 #include <benchmark/benchmark.h>
 

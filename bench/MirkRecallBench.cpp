@@ -2,11 +2,14 @@
 // loop, for a small and a large network. A baseline computes the same outputs from plain vectors with the two rule layers as
 // Eigen matrix-vector products; the set-up checks that both agree.
 //
-// The library's "sigmoid" works in extended precision, which costs about ten
-// times a double exponential. The /double-sigmoid rows give the rule and
-// action layers a double-precision sigmoid (Mirk) or keep the baseline's own
-// (Eigen); the /extended-sigmoid rows use the extended one on both sides, so
-// either pair compares the passes with the same activation cost.
+// The library's "sigmoid" gives the double of the extended-precision form
+// (1 / (1 + e^-x) in long double, rounded once) through a quick evaluation
+// that costs about two double-precision sigmoids; the extended form itself
+// costs about four times as much (bench_SigmoidBench). The /double-sigmoid rows
+// give the rule and action layers a double-precision sigmoid (Mirk) or keep
+// the baseline's own (Eigen), so that pair compares the passes with the
+// same activation cost; the Eigen /extended-sigmoid rows compute the
+// extended form itself, the values the library's plain rows give.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
