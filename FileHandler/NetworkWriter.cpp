@@ -33,7 +33,7 @@ constexpr double kLargest15Digits = 1.79769313486231e308;
 constexpr long long kMatrixShareNumerator = 7;
 constexpr long long kMatrixShareDenominator = 20;
 
-TBasicLayer& LayerAt(const TBasicNetwork& net, int i) {
+TBasicLayer& LayerAt(TBasicNetwork& net, int i) {
   TBasicLayer* layer = net.GetLayer(i);
   MIRK_CHECK(layer != nullptr);
   return *layer;

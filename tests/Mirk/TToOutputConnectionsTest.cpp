@@ -128,7 +128,7 @@ TEST_F(ToOutputConnectionsTest, IterateInStepWithAnotherNetwork) {
 TEST_F(ToOutputConnectionsTest, CloneKeepsCentresAndResetsFlags) {
   Set().ResetCentres();
   Set().FreezeWeight(1, 0);
-  const TMirk copy(net);
+  TMirk copy(net);
   auto& set = dynamic_cast<TToOutputConnections&>(*copy.GetConnections(4, 5));
   EXPECT_EQ(set.GetNetwork(), &copy);
   EXPECT_EQ(std::vector<double>(set.GetCentres().begin(), set.GetCentres().end()), Centres());
