@@ -113,6 +113,10 @@ class TBasicConnections {
   int GetToSize() const;
 
  protected:
+  // The set of net for the same layers, checked to be of this set's type;
+  // for Iterate2 and Iterate3.
+  TBasicConnections& MatchingSet(TBasicNetwork& net);
+
   TBasicNetwork* network;
   int fromLayer;
   int toLayer;

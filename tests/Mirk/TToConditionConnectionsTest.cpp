@@ -11,6 +11,7 @@
 #include "NeuralNets/Random.h"
 #include "NeuralNets/TIterateObj.h"
 #include "NeuralNets/TIterateObj2.h"
+#include "NeuralNets/TIterateObj3.h"
 #include "NeuralNets/TSimpleInputLayer.h"
 #include "support/TestUtil.h"
 

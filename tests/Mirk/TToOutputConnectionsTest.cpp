@@ -11,6 +11,7 @@
 #include "Mirk/TMirkOutputLayer.h"
 #include "NeuralNets/TIterateObj.h"
 #include "NeuralNets/TIterateObj2.h"
+#include "NeuralNets/TIterateObj3.h"
 #include "NeuralNets/TSimpleLayer.h"
 #include "support/TestUtil.h"
 

@@ -7,6 +7,7 @@
 #include "NeuralNets/Random.h"
 #include "NeuralNets/TConnectedNetwork.h"
 #include "NeuralNets/TIterateObj2.h"
+#include "NeuralNets/TIterateObj3.h"
 #include "support/TestNetworks.h"
 
 namespace mirk {
