@@ -5,17 +5,11 @@
 #include <limits>
 
 #include "Common/Check.h"
-#include "Common/Exceptions.h"
+#include "Common/Raise.h"
 
 namespace mirk {
 
 namespace {
-
-constexpr const char* kBadParameter = "Bad Parameter";
-
-[[noreturn]] void Reject(const char* message, const char* where) {
-  throw TException(message, kBadParameter, where);
-}
 
 // The non-negative remainder of a / m, m > 0.
 std::int64_t Wrap(std::int64_t a, std::int64_t m) noexcept {
@@ -25,13 +19,13 @@ std::int64_t Wrap(std::int64_t a, std::int64_t m) noexcept {
 
 // An empty span asks for nothing; otherwise it must hold `needed` values.
 void CheckArray(std::size_t size, int needed, const char* where) {
-  if (size != 0 && size < static_cast<std::size_t>(needed)) Reject("Array too short", where);
+  if (size != 0 && size < static_cast<std::size_t>(needed)) Refuse("Array too short", where);
 }
 
 void CheckColumns(std::span<const int> columns, int count, const char* message,
                   const char* where) {
   for (int c : columns)
-    if (c < 0 || c >= count) Reject(message, where);
+    if (c < 0 || c >= count) Refuse(message, where);
 }
 
 void CopyColumns(const double* row, std::span<double> dest, std::span<const int> columns) {
@@ -39,14 +33,14 @@ void CopyColumns(const double* row, std::span<double> dest, std::span<const int>
 }
 
 void CopyAll(const double* row, int count, std::span<double> dest, const char* where) {
-  if (dest.size() < static_cast<std::size_t>(count)) Reject("Array too short", where);
+  if (dest.size() < static_cast<std::size_t>(count)) Refuse("Array too short", where);
   std::copy_n(row, count, dest.data());
 }
 
 void CopySelected(const double* row, int count, std::span<double> dest,
                   std::span<const int> columns, const char* message, const char* where) {
   CheckColumns(columns, count, message, where);
-  if (dest.size() < columns.size()) Reject("Array too short", where);
+  if (dest.size() < columns.size()) Refuse("Array too short", where);
   CopyColumns(row, dest, columns);
 }
 
@@ -57,12 +51,12 @@ Data::Data(int rows, int inputs, int outputs, bool keepLabels)
       MbrNdxInputs(std::max(inputs, 0)),
       MbrNdxOutputs(std::max(outputs, 0)),
       MbrFlgLabels(keepLabels) {
-  if (rows < 0) Reject("Invalid Data Size", "Data::Data");
+  if (rows < 0) Refuse("Invalid Data Size", "Data::Data");
   const std::size_t stride =
       static_cast<std::size_t>(MbrNdxInputs) + static_cast<std::size_t>(MbrNdxOutputs);
   // Two int factors cannot overflow 64 bits; the vector's own limit can be hit.
   const std::size_t cells = static_cast<std::size_t>(rows) * stride;
-  if (cells > MbrDyaCells.max_size()) Reject("Invalid Data Size", "Data::Data");
+  if (cells > MbrDyaCells.max_size()) Refuse("Invalid Data Size", "Data::Data");
   MbrDyaCells.assign(cells, 0.0);
   if (keepLabels) MbrDyaLabels.resize(static_cast<std::size_t>(rows));
 }
@@ -73,7 +67,7 @@ std::unique_ptr<Data> Data::Clone() const { return std::unique_ptr<Data>(new Dat
 
 void Data::SetCurrentRow(int row) {
   if (!IsValidRow(row) && !(row == 0 && MbrNdxRows == 0))
-    Reject("Invalid Data Row", "Data::SetCurrentRow");
+    Refuse("Invalid Data Row", "Data::SetCurrentRow");
   MbrNdxCurrentRow = row;
 }
 
@@ -87,7 +81,7 @@ double* Data::Outputs(int row) noexcept { return Inputs(row) + MbrNdxInputs; }
 const double* Data::Outputs(int row) const noexcept { return Inputs(row) + MbrNdxInputs; }
 
 void Data::CheckRow(int row, const char* where) const {
-  if (!IsValidRow(row)) Reject("Invalid Data Row", where);
+  if (!IsValidRow(row)) Refuse("Invalid Data Row", where);
 }
 
 void Data::Changed() noexcept {
@@ -98,21 +92,21 @@ void Data::Changed() noexcept {
 double Data::GetInputDatum(int row, int column) const {
   CheckRow(row, "Data::GetInputDatum");
   if (column < 0 || column >= MbrNdxInputs)
-    Reject("Invalid Input Data Column", "Data::GetInputDatum");
+    Refuse("Invalid Input Data Column", "Data::GetInputDatum");
   return Inputs(row)[column];
 }
 
 double Data::GetOutputDatum(int row, int column) const {
   CheckRow(row, "Data::GetOutputDatum");
   if (column < 0 || column >= MbrNdxOutputs)
-    Reject("Invalid Output Data Column", "Data::GetOutputDatum");
+    Refuse("Invalid Output Data Column", "Data::GetOutputDatum");
   return Outputs(row)[column];
 }
 
 void Data::SetInputDatum(int row, int column, double value) {
   CheckRow(row, "Data::SetInputDatum");
   if (column < 0 || column >= MbrNdxInputs)
-    Reject("Invalid Input Data Column", "Data::SetInputDatum");
+    Refuse("Invalid Input Data Column", "Data::SetInputDatum");
   Inputs(row)[column] = value;
   Changed();
 }
@@ -120,7 +114,7 @@ void Data::SetInputDatum(int row, int column, double value) {
 void Data::SetOutputDatum(int row, int column, double value) {
   CheckRow(row, "Data::SetOutputDatum");
   if (column < 0 || column >= MbrNdxOutputs)
-    Reject("Invalid Output Data Column", "Data::SetOutputDatum");
+    Refuse("Invalid Output Data Column", "Data::SetOutputDatum");
   Outputs(row)[column] = value;
   Changed();
 }
@@ -132,7 +126,7 @@ const TLabelList* Data::GetLabels(int row) const {
 
 void Data::CheckLabelStore(const TLabelList* labels, const char* where) const {
   // Dropping labels silently would report a failure as success.
-  if (labels != nullptr && !MbrFlgLabels) Reject("Object keeps no labels", where);
+  if (labels != nullptr && !MbrFlgLabels) Refuse("Object keeps no labels", where);
 }
 
 void Data::SetLabels(int row, const TLabelList* labels) {
@@ -157,7 +151,7 @@ void Data::ClearLabels(int row) {
 
 void Data::AppendLabel(int row, double value, std::string_view name) {
   CheckRow(row, "Data::AppendLabel");
-  if (!MbrFlgLabels) Reject("Object keeps no labels", "Data::AppendLabel");
+  if (!MbrFlgLabels) Refuse("Object keeps no labels", "Data::AppendLabel");
   MbrDyaLabels[static_cast<std::size_t>(row)].AppendLabel(name, value);
   Changed();
 }
@@ -212,7 +206,7 @@ void Data::GetBlock(std::span<const std::span<double>> inRows,
                     std::span<const std::span<double>> outRows, int from, int to,
                     int& count) const {
   count = 0;
-  if (!IsValidRow(from)) Reject("Data Block Fault", "Data::GetBlock");
+  if (!IsValidRow(from)) Refuse("Data Block Fault", "Data::GetBlock");
   to = std::min(to, MbrNdxLastRow);
   if (from > to) return;
   const std::size_t rows = static_cast<std::size_t>(to - from) + 1;
@@ -225,7 +219,7 @@ void Data::GetBlock(std::span<const std::span<double>> inRows,
                        });
   };
   if (tooShort(inRows, MbrNdxInputs) || tooShort(outRows, MbrNdxOutputs))
-    Reject("Array too short", "Data::GetBlock");
+    Refuse("Array too short", "Data::GetBlock");
   for (std::size_t k = 0; k < rows; ++k) {
     const int row = from + static_cast<int>(k);
     if (!inRows.empty()) std::copy_n(Inputs(row), MbrNdxInputs, inRows[k].data());
@@ -237,7 +231,7 @@ void Data::GetBlock(std::span<const std::span<double>> inRows,
 void Data::AppendRow(std::span<const double> inputs, std::span<const double> outputs,
                      const TLabelList* labels) {
   MIRK_CHECK(MbrNdxDataRows <= MbrNdxRows);
-  if (MbrNdxRows == 0) Reject("Invalid Data Row", "Data::AppendRow");
+  if (MbrNdxRows == 0) Refuse("Invalid Data Row", "Data::AppendRow");
   CheckArray(inputs.size(), MbrNdxInputs, "Data::AppendRow");
   CheckArray(outputs.size(), MbrNdxOutputs, "Data::AppendRow");
   CheckLabelStore(labels, "Data::AppendRow");
@@ -260,7 +254,7 @@ void Data::AppendRows(std::span<const std::span<const double>> inputs,
   const auto rows = static_cast<std::size_t>(count);
   const auto tooShort = [&](std::size_t size) { return size != 0 && size < rows; };
   if (tooShort(inputs.size()) || tooShort(outputs.size()) || tooShort(labels.size()))
-    Reject("Array too short", "Data::AppendRows");
+    Refuse("Array too short", "Data::AppendRows");
   for (std::size_t i = 0; i < rows; ++i) {
     AppendRow(inputs.empty() ? std::span<const double>() : inputs[i],
               outputs.empty() ? std::span<const double>() : outputs[i],

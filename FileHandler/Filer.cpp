@@ -14,7 +14,9 @@
 
 #include "Common/Check.h"
 #include "Common/Exceptions.h"
+#include "Common/Raise.h"
 #include "Common/NumberText.h"
+#include "FileHandler/ParseTools.h"
 
 namespace mirk {
 
@@ -25,24 +27,7 @@ constexpr int kEof = Traits::eof();
 constexpr int kSignificant = 15;
 constexpr int kLabelDecimals = 9;
 
-[[noreturn]] void Fail(std::istream& in, std::string message) {
-  throw FileTools::Error(std::move(message), &in);
-}
-
 bool IsSeparator(int c) noexcept { return c < 0x21 || c > 0x7E || c == ','; }
-
-bool IsSpecial(int c) noexcept {
-  return c == '[' || c == ']' || c == '/' || c == '*' || c == '=' || c == '<' || c == '>';
-}
-
-bool IsSingleToken(std::string_view name) noexcept {
-  if (name.empty()) return false;
-  for (char ch : name) {
-    const int c = static_cast<unsigned char>(ch);
-    if (IsSeparator(c) || IsSpecial(c)) return false;
-  }
-  return true;
-}
 
 bool IsWritable(const TLabelList& labels) noexcept {
   const auto names = labels.Labels();
@@ -53,7 +38,7 @@ bool IsWritable(const TLabelList& labels) noexcept {
 // Puts back the character just consumed; a stream that cannot is treated as
 // malformed rather than read from the wrong place.
 void PutBack(std::istream& in) {
-  if (in.rdbuf()->sungetc() == kEof) Fail(in, "Unexpected special character");
+  if (in.rdbuf()->sungetc() == kEof) FileTools::Fail(in, "Unexpected special character");
 }
 
 // Skips separators and comments; returns the next character without
@@ -144,7 +129,7 @@ struct RowShape {
 
 RowShape ShapeOf(std::istream& in, const DataSetHeader& h) {
   const auto count = [&](long v) {
-    if (v > INT_MAX) Fail(in, "Data set size out of range");
+    if (v > INT_MAX) FileTools::Fail(in, "Data set size out of range");
     return static_cast<int>(std::max(v, 0L));
   };
   RowShape s;
@@ -190,7 +175,7 @@ void CheckBudget(std::istream& in, const RowShape& shape, std::int64_t rows,
   if (shape.SecondExists())
     bytes += objectBytes(shape.generated + shape.errors, shape.generatedLabels);
   if (bytes > static_cast<long double>(limits.maxBytes))
-    Fail(in, "Data set exceeds the reader's limit of " + std::to_string(limits.maxBytes) +
+    FileTools::Fail(in, "Data set exceeds the reader's limit of " + std::to_string(limits.maxBytes) +
                  " bytes");
 }
 
@@ -281,7 +266,7 @@ std::string ReadUpToData(ScratchBuffer& buffer, std::istream& in, DataSetHeader&
   std::string dataSet = ExpectBlockStart(buffer, in, st, "DATASET");
   ReadDataSetHeader(buffer, in, dataSet, header, st);  // a bad header fails just below
   data = ExpectBlockStart(buffer, in, st, "DATA");
-  if (header.rows < 0) Fail(in, "[Rows = <integer>] expected");
+  if (header.rows < 0) FileTools::Fail(in, "[Rows = <integer>] expected");
   return dataSet;
 }
 
@@ -299,7 +284,7 @@ bool OpenForReading(std::ifstream& file, std::vector<char>& streamBuffer,
 // ---- Writing ----------------------------------------------------------------------
 
 [[noreturn]] void RejectLabelName(const char* where) {
-  throw TException("Label name is not a single token", "Bad Parameter", where);
+  Refuse("Label name is not a single token", where);
 }
 
 void CheckLabelNames(const Data* d, const char* where) {
@@ -465,7 +450,7 @@ int ReadDataSetHeader(ScratchBuffer& buffer, std::istream& in, std::string_view 
                            ? kLabelColumns
                            : ParseInteger(buffer, in, next.value);
     const bool numeric = rows || key == 0 || key == 3;
-    if (numeric && value < 0) Fail(in, "No labels in inputs");
+    if (numeric && value < 0) FileTools::Fail(in, "No labels in inputs");
     if (rows) {
       header.rows = value;
       continue;
@@ -481,9 +466,9 @@ int ReadDataSetHeader(ScratchBuffer& buffer, std::istream& in, std::string_view 
 }
 
 TLabelList ReadLabelList(ScratchBuffer& buffer, std::istream& in) {
-  if (SkipBlank(buffer, in) != '[') Fail(in, "Label list expected");
+  if (SkipBlank(buffer, in) != '[') FileTools::Fail(in, "Label list expected");
   in.rdbuf()->sbumpc();
-  if (in.rdbuf()->sgetc() == '~') Fail(in, "Label list expected");
+  if (in.rdbuf()->sgetc() == '~') FileTools::Fail(in, "Label list expected");
   return ReadLabelParts(buffer, in);
 }
 
@@ -495,10 +480,10 @@ int ReadDataSets(ScratchBuffer& buffer, std::istream& in, std::unique_ptr<Data>&
   std::string data;
   const std::string dataSet = ReadUpToData(buffer, in, header, data);
   const RowShape shape = ShapeOf(in, header);
-  if (header.rows > INT_MAX) Fail(in, "Data set size out of range");
+  if (header.rows > INT_MAX) FileTools::Fail(in, "Data set size out of range");
   const int rows = static_cast<int>(header.rows);
   if (RowsThatFit(shape, rows, RemainingBytes(in)) < rows)
-    Fail(in, "Data set declares more rows than the file holds");
+    FileTools::Fail(in, "Data set declares more rows than the file holds");
   CheckBudget(in, shape, rows, limits);
 
   std::unique_ptr<Data> a, b;
@@ -572,7 +557,7 @@ int LoadDataSetsRows(ScratchBuffer& buffer, const std::string& fileName, std::in
   RowReader reader(buffer, file, data, shape, a.get(), b.get());
   for (int r = 0; shape.MinBytes() > 0 && r < rowCount && !AtEndTag(buffer, file); ++r) {
     // More rows than the bytes could hold means the file is malformed.
-    if (r == rows) Fail(file, "Data set declares more rows than the file holds");
+    if (r == rows) FileTools::Fail(file, "Data set declares more rows than the file holds");
     reader.ReadRow();
   }
   // The offset names the next row's first character, however the stretch

@@ -24,16 +24,12 @@ namespace {
 
 constexpr int kPrecision = 15;
 constexpr int kCellWidth = kPrecision + 5;
-// Above this magnitude 15 significant digits round up past the largest
-// double, and the text would read back as an infinity: such a weight is
-// written with 17 digits, which always read back exactly.
-constexpr double kLargest15Digits = 1.79769313486231e308;
 // A set is written as a matrix when at least 7/20 (0.35) of its possible
 // arcs exist; compared in integers so that the boundary is exact.
 constexpr long long kMatrixShareNumerator = 7;
 constexpr long long kMatrixShareDenominator = 20;
 
-TBasicLayer& LayerAt(const TBasicNetwork& net, int i) {
+TBasicLayer& LayerAt(TBasicNetwork& net, int i) {
   TBasicLayer* layer = net.GetLayer(i);
   MIRK_CHECK(layer != nullptr);
   return *layer;
@@ -189,9 +185,7 @@ void WriteMatrix(ScratchBuffer& buffer, std::ostream& out, TBasicConnections& se
     for (int j = 0; j < toSize; ++j) {
       const bool exists = set.IsValid(i, j);
       if (exists) {
-        const double weight = *set.GetWeight(i, j);
-        const bool huge = weight > kLargest15Digits || weight < -kLargest15Digits;
-        AppendGeneralField(line, weight, huge ? 17 : kPrecision, kCellWidth);
+        AppendGeneralField(line, *set.GetWeight(i, j), kPrecision, kCellWidth);
       } else {
         AppendField(line, "-", kCellWidth);
       }

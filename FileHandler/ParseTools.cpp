@@ -570,7 +570,7 @@ void AppendField(std::string& line, std::string_view text, int width) {
 
 void AppendGeneralField(std::string& line, double value, int significant, int width) {
   const std::size_t start = line.size();
-  AppendGeneral(line, value, significant);
+  AppendGeneralFinite(line, value, significant);
   PadTo(line, start, width);
 }
 

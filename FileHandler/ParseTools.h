@@ -168,7 +168,8 @@ void WriteLine(ScratchBuffer& buffer, std::ostream& out, std::string_view text);
 // text is appended whole).
 void AppendField(std::string& line, std::string_view text, int width);
 // Appends `value` in the general format with `significant` digits ("%*.*g"),
-// right-aligned in `width` characters.
+// right-aligned in `width` characters; a value whose text would read back as
+// an infinity gets 17 digits instead (AppendGeneralFinite).
 void AppendGeneralField(std::string& line, double value, int significant, int width);
 // "%*ld".
 void AppendIntegerField(std::string& line, long value, int width);

@@ -17,6 +17,7 @@
 
 #include "Common/Check.h"
 #include "Common/Exceptions.h"
+#include "Common/Raise.h"
 #include "Common/NumberText.h"
 #include "FileHandler/ParseTools.h"
 
@@ -78,9 +79,7 @@ std::string NumberText(double value) {
   return text;
 }
 
-[[noreturn]] void RefuseToSave(const char* message) {
-  throw TException(message, "Bad Parameter", kSaveWhere);
-}
+[[noreturn]] void RefuseToSave(const char* message) { Refuse(message, kSaveWhere); }
 
 // A text the file would hold: none, or one token.
 void CheckToken(const char* text) {
@@ -252,7 +251,7 @@ class MFListReader {
     CloseBlock(info);
 
     if (count < 1) RefuseData("NumberOfMF must be > 0");
-    if (!(upper > lower)) throw TException("UpperBound must be > LowerBound", "Bad File Data", kBoundsWhere);
+    if (!(upper > lower)) Refuse("UpperBound must be > LowerBound", kBadFileData, kBoundsWhere);
     CheckCount(count, maxMFPerSet_, kShortestMF.size(), "NumberOfMF", " MFs");
 
     auto set = std::make_unique<TBasicMFSet>(OrNull(head.type), OrNull(head.name),
@@ -353,7 +352,7 @@ class MFListReader {
   }
 
   void RequireClosed(const Statement& statement) {
-    if (statement.more) throw FileTools::Error("Too complicated statement", &in_);
+    if (statement.more) FileTools::Fail(in_, "Too complicated statement");
   }
 
   std::string OpenBlock(std::string_view parent, std::string_view name) {
@@ -366,7 +365,7 @@ class MFListReader {
   void CloseBlock(std::string_view block) { ExpectBlockEnd(buffer_, in_, Next(block)); }
 
   [[noreturn]] void RefuseData(const std::string& message) {
-    throw TException(message.c_str(), "Bad File Data", kLoadWhere);
+    Refuse(message.c_str(), kBadFileData, kLoadWhere);
   }
 
   // A count of slots the file announces: within the limit, and no more than
@@ -408,7 +407,7 @@ void TFuzzyMFFiler::SaveMFList(std::ostream& out, const TMFSetList& list) const 
   CheckWritable(list);
   MFListWriter(out).List(list);
   out.flush();
-  if (out.fail()) throw FileTools::Error("Error on File Write", nullptr);
+  if (out.fail()) FileTools::Fail(nullptr, "Error on File Write");
 }
 
 void TFuzzyMFFiler::LoadMFList(std::istream& in, std::unique_ptr<TMFSetList>& list) const {

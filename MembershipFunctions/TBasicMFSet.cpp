@@ -3,15 +3,15 @@
 #include <cstddef>
 #include <utility>
 
-#include "Common/Exceptions.h"
+#include "Common/Raise.h"
 #include "MembershipFunctions/Internal.h"
 
 namespace mirk {
 
 namespace {
 
-[[noreturn]] void Refuse(const char* message, const char* where) {
-  throw TException(message, "Invalid Parameter", where);
+[[noreturn]] void RefuseSlot(const char* message, const char* where) {
+  Refuse(message, kInvalidParameter, where);
 }
 
 }  // namespace
@@ -23,7 +23,7 @@ TBasicMFSet::TBasicMFSet(const char* type, const char* name, int numberOfMF, dou
       NumberOfMF(numberOfMF),
       LowerBound(lowerBound),
       UpperBound(upperBound) {
-  if (numberOfMF < 0) Refuse("Bad MF Number", "TBasicMFSet::TBasicMFSet");
+  if (numberOfMF < 0) RefuseSlot("Bad MF Number", "TBasicMFSet::TBasicMFSet");
   slots.resize(static_cast<std::size_t>(numberOfMF));
 }
 
@@ -34,7 +34,7 @@ TBasicMF* TBasicMFSet::GetMF(int index) {
 }
 
 void TBasicMFSet::CheckIndex(int index, const char* where) const {
-  if (index < 0 || index >= NumberOfMF) Refuse("Bad MF Number", where);
+  if (index < 0 || index >= NumberOfMF) RefuseSlot("Bad MF Number", where);
 }
 
 const TBasicMF* TBasicMFSet::GetMF(int index) const {
@@ -49,9 +49,9 @@ void TBasicMFSet::SetMF(int index, std::unique_ptr<TBasicMF>&& mf) {
 
 void TBasicMFSet::GetMemberships(double x, std::span<double> destination) const {
   static constexpr const char* kWhere = "TBasicMFSet::GetMemberships";
-  if (destination.size() < slots.size()) Refuse("Destination too short", kWhere);
+  if (destination.size() < slots.size()) RefuseSlot("Destination too short", kWhere);
   for (const auto& mf : slots) {
-    if (mf == nullptr) Refuse("MF slot empty", kWhere);
+    if (mf == nullptr) RefuseSlot("MF slot empty", kWhere);
   }
   for (std::size_t i = 0; i < slots.size(); ++i) destination[i] = slots[i]->GetMembership(x);
 }

@@ -3,22 +3,22 @@
 #include <cstddef>
 #include <utility>
 
-#include "Common/Exceptions.h"
+#include "Common/Raise.h"
 #include "MembershipFunctions/Internal.h"
 
 namespace mirk {
 
 namespace {
 
-[[noreturn]] void Refuse(const char* where) {
-  throw TException("Invalid MF set number", "Bad Parameter", where);
+[[noreturn]] void RefuseSetNumber(const char* where) {
+  Refuse("Invalid MF set number", where);
 }
 
 }  // namespace
 
 TMFSetList::TMFSetList(int variablesRepresented, const char* listName)
     : VariablesRepresented(variablesRepresented), ListName(detail::OptionalName(listName)) {
-  if (variablesRepresented < 0) Refuse("TMFSetList::TMFSetList");
+  if (variablesRepresented < 0) RefuseSetNumber("TMFSetList::TMFSetList");
   slots.resize(static_cast<std::size_t>(variablesRepresented));
 }
 
@@ -29,7 +29,7 @@ TBasicMFSet* TMFSetList::GetMFSet(int index) {
 }
 
 void TMFSetList::CheckIndex(int index, const char* where) const {
-  if (index < 0 || index >= VariablesRepresented) Refuse(where);
+  if (index < 0 || index >= VariablesRepresented) RefuseSetNumber(where);
 }
 
 const TBasicMFSet* TMFSetList::GetMFSet(int index) const {

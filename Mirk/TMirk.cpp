@@ -1,6 +1,7 @@
 #include "Mirk/TMirk.h"
 
 #include <climits>
+#include <type_traits>
 #include <utility>
 
 #include "Common/Check.h"
@@ -21,13 +22,19 @@
 namespace mirk {
 namespace {
 
-// The layers of a network that follows the plan, with their sizes.
+// T, const when the network is.
+template <class T, bool Const>
+using Access = std::conditional_t<Const, const T, T>;
+
+// The layers of a network that follows the plan, with their sizes; the
+// layers are const when the network is.
+template <bool Const>
 struct TMirkLayers {
   const TBasicLayer* input;
-  TConditionLayer* condition;
+  Access<TConditionLayer, Const>* condition;
   const TBasicLayer* rule;
   const TBasicLayer* action;
-  TMirkOutputLayer* output;
+  Access<TMirkOutputLayer, Const>* output;
   int numInputs;
   int numConditions;
   int numRules;
@@ -36,27 +43,29 @@ struct TMirkLayers {
 };
 
 // The layers plus the sets of the four weight layers.
-struct TMirkPlan : TMirkLayers {
-  TBasicConnections* rules = nullptr;        // weight layer 2
-  TBasicConnections* actions = nullptr;      // weight layer 3
-  TToOutputConnections* centres = nullptr;  // weight layer 4
+template <bool Const>
+struct TMirkPlan : TMirkLayers<Const> {
+  Access<TBasicConnections, Const>* rules = nullptr;        // weight layer 2
+  Access<TBasicConnections, Const>* actions = nullptr;      // weight layer 3
+  Access<TToOutputConnections, Const>* centres = nullptr;  // weight layer 4
 };
 
 [[noreturn]] void Incomplete(const char* where) { Refuse("Incomplete Mirk network", where); }
 
 // A network read from a file may lack layers or sets, or hold others than the
 // plan's; every operation that relies on the plan checks it first.
-TMirkLayers CheckLayers(const TMirk& net, const char* where) {
+template <class Net, bool Const = std::is_const_v<Net>>
+TMirkLayers<Const> CheckLayers(Net& net, const char* where) {
   if (net.GetNumLayers() != TMirk::kNumLayers) Incomplete(where);
   for (int i = 0; i < TMirk::kNumLayers; ++i) {
     if (net.GetLayer(i) == nullptr) Incomplete(where);
   }
-  TMirkLayers layers{};
+  TMirkLayers<Const> layers{};
   layers.input = net.GetLayer(TMirk::kInputLayer);
-  layers.condition = dynamic_cast<TConditionLayer*>(net.GetLayer(TMirk::kConditionLayer));
+  layers.condition = dynamic_cast<Access<TConditionLayer, Const>*>(net.GetLayer(TMirk::kConditionLayer));
   layers.rule = net.GetLayer(TMirk::kRuleLayer);
   layers.action = net.GetLayer(TMirk::kActionLayer);
-  layers.output = dynamic_cast<TMirkOutputLayer*>(net.GetLayer(TMirk::kOutputLayer));
+  layers.output = dynamic_cast<Access<TMirkOutputLayer, Const>*>(net.GetLayer(TMirk::kOutputLayer));
   if (layers.condition == nullptr || layers.output == nullptr) Incomplete(where);
   layers.numInputs = layers.input->GetNumNeurons();
   layers.numConditions = layers.condition->GetNumNeurons();
@@ -74,11 +83,13 @@ TMirkLayers CheckLayers(const TMirk& net, const char* where) {
   return layers;
 }
 
-TMirkPlan CheckPlan(const TMirk& net, const char* where) {
-  TMirkPlan plan{CheckLayers(net, where)};
+template <class Net, bool Const = std::is_const_v<Net>>
+TMirkPlan<Const> CheckPlan(Net& net, const char* where) {
+  TMirkPlan<Const> plan{CheckLayers(net, where)};
   plan.rules = net.GetConnections(TMirk::kConditionLayer, TMirk::kRuleLayer);
   plan.actions = net.GetConnections(TMirk::kRuleLayer, TMirk::kActionLayer);
-  plan.centres = dynamic_cast<TToOutputConnections*>(net.GetConnections(TMirk::kActionLayer, TMirk::kOutputLayer));
+  plan.centres = dynamic_cast<Access<TToOutputConnections, Const>*>(
+      net.GetConnections(TMirk::kActionLayer, TMirk::kOutputLayer));
   if (!plan.rules->IsConnected() || !plan.actions->IsConnected() || plan.centres == nullptr ||
       plan.centres->GetNumActions() != plan.numActions) {
     Incomplete(where);
@@ -94,7 +105,8 @@ bool Within(int node, int size) { return node >= 0 && node < size; }
 
 // The address of weight (from, to) of a weight layer, or none when the pair
 // is not a weight of that layer.
-double* WeightAddress(const TMirkPlan& plan, int layer, int from, int to) {
+template <bool Const>
+Access<double, Const>* WeightAddress(const TMirkPlan<Const>& plan, int layer, int from, int to) {
   switch (layer) {
     case 1:
       if (!Within(to, plan.numConditions) || plan.condition->GetInputOf(to) != from) return nullptr;
@@ -112,7 +124,8 @@ double* WeightAddress(const TMirkPlan& plan, int layer, int from, int to) {
 }
 
 // Sizes of the two layers a weight layer joins.
-std::pair<int, int> Sides(const TMirkLayers& layers, int layer) {
+template <bool Const>
+std::pair<int, int> Sides(const TMirkLayers<Const>& layers, int layer) {
   switch (layer) {
     case 1: return {layers.numInputs, layers.numConditions};
     case 2: return {layers.numConditions, layers.numRules};
@@ -122,7 +135,8 @@ std::pair<int, int> Sides(const TMirkLayers& layers, int layer) {
 }
 
 // The count of a whole weight layer in the order of GetWeightLayer.
-size_t LayerCount(const TMirkPlan& plan, int layer) {
+template <bool Const>
+size_t LayerCount(const TMirkPlan<Const>& plan, int layer) {
   switch (layer) {
     case 1: return static_cast<size_t>(plan.numConditions);
     case 2: return static_cast<size_t>(plan.numConditions) * static_cast<size_t>(plan.numRules);
@@ -133,8 +147,8 @@ size_t LayerCount(const TMirkPlan& plan, int layer) {
 
 // Calls visit(address) for every weight of a whole weight layer, in the
 // order of GetWeightLayer: source-major for the rule sets.
-template <class Visit>
-void ForEachWeight(const TMirkPlan& plan, int layer, Visit visit) {
+template <bool Const, class Visit>
+void ForEachWeight(const TMirkPlan<Const>& plan, int layer, Visit visit) {
   switch (layer) {
     case 1:
       for (int c = 0; c < plan.numConditions; ++c) visit(plan.condition->GetConditionNeuron(c).centre);
@@ -225,7 +239,7 @@ const char* TMirk::GetNetworkNType() const { return "Mirk"; }
 
 void TMirk::GetStructure(int& numInputs, int& numConditions, std::vector<int>& inputMF, int& numRules,
                          int& numActions, std::vector<int>& outputMF, int& numOutputs) const {
-  const TMirkLayers layers = CheckLayers(*this, "TMirk::GetStructure");
+  const auto layers = CheckLayers(*this, "TMirk::GetStructure");
   const std::span<const int> inputCounts = layers.condition->GetInputMF();
   const std::span<const int> outputCounts = layers.output->GetOutputMF();
   numInputs = layers.numInputs;
@@ -256,17 +270,17 @@ void TMirk::SetWeightValue(int layer, int from, int to, double value) {
 std::vector<double> TMirk::GetWeightLayer(int layer) const {
   static constexpr const char* kWhere = "TMirk::GetWeightLayer";
   CheckWeightLayer(layer, kWhere);
-  const TMirkPlan plan = CheckPlan(*this, kWhere);
+  const auto plan = CheckPlan(*this, kWhere);
   std::vector<double> weights;
   weights.reserve(LayerCount(plan, layer));
-  ForEachWeight(plan, layer, [&weights](double& weight) { weights.push_back(weight); });
+  ForEachWeight(plan, layer, [&weights](const double& weight) { weights.push_back(weight); });
   return weights;
 }
 
 void TMirk::SetWeightLayer(int layer, std::span<const double> weights) {
   static constexpr const char* kWhere = "TMirk::SetWeightLayer";
   CheckWeightLayer(layer, kWhere);
-  const TMirkPlan plan = CheckPlan(*this, kWhere);
+  const auto plan = CheckPlan(*this, kWhere);
   if (weights.size() != LayerCount(plan, layer)) Refuse("Wrong number of weights", kWhere);
   auto next = weights.begin();
   ForEachWeight(plan, layer, [&next](double& weight) { weight = *next++; });
@@ -276,9 +290,9 @@ namespace {
 
 // FreezeWeight and UnfreezeWeight: the trainable flag of a condition node, or
 // the set's flag of an existing arc.
-void SetTrainable(const TMirk& net, int layer, int to, int from, bool trainable, const char* where) {
+void SetTrainable(TMirk& net, int layer, int to, int from, bool trainable, const char* where) {
   CheckWeightLayer(layer, where);
-  const TMirkPlan plan = CheckPlan(net, where);
+  const auto plan = CheckPlan(net, where);
   if (layer == 1) {
     if (!Within(to, plan.numConditions)) Refuse("Invalid weight number", where);
     plan.condition->GetConditionNeuron(to).trainable = trainable;
@@ -311,7 +325,7 @@ void TMirk::UnfreezeWeight(int layer, int to, int from) {
 void TMirk::WeightExists(int layer, int from, int to, bool& exists) const {
   static constexpr const char* kWhere = "TMirk::WeightExists";
   CheckWeightLayer(layer, kWhere);
-  const TMirkPlan plan = CheckPlan(*this, kWhere);
+  const auto plan = CheckPlan(*this, kWhere);
   const auto [fromSize, toSize] = Sides(plan, layer);
   if (!Within(from, fromSize) || !Within(to, toSize)) Refuse("Invalid node number", kWhere);
   switch (layer) {
@@ -332,7 +346,7 @@ void TMirk::GetActivationValue(int layer, int node, double& value) const {
 
 void TMirk::InitWeights(double Minimum, double Maximum) {
   MIRK_CHECK(Minimum <= Maximum);
-  const TMirkPlan plan = CheckPlan(*this, "TMirk::InitWeights");
+  const auto plan = CheckPlan(*this, "TMirk::InitWeights");
   plan.condition->ResetCentres(plan.condition->GetNumInputs());
   plan.rules->Randomize(Minimum, Maximum);
   plan.actions->Randomize(Minimum, Maximum);
@@ -356,7 +370,7 @@ void TMirk::RecallOutputOnly(Data* data, std::unique_ptr<Data>& result) {
 void TMirk::RecallOutputOnly(Data* data, double& error) {
   static constexpr const char* kWhere = "TMirk::RecallOutputOnly";
   RequireData(data, kWhere);
-  const TMirkPlan plan = CheckPlan(*this, kWhere);
+  const auto plan = CheckPlan(*this, kWhere);
   TErrorRMSObj measure(plan.numOutputs);
   RecallIntoMeasure(*this, data, measure, kWhere);
   error = measure.Result();

@@ -6,6 +6,7 @@
 #include "NeuralNets/TBasicNetwork.h"
 #include "NeuralNets/TIterateObj.h"
 #include "NeuralNets/TIterateObj2.h"
+#include "NeuralNets/TIterateObj3.h"
 
 namespace mirk {
 namespace {
@@ -93,7 +94,7 @@ void TToConditionConnections::Iterate(TIterateObj& visitor, int mask) {
 }
 
 void TToConditionConnections::Iterate2(TIterateObj2& visitor, TBasicNetwork& net2, int mask) {
-  auto& set2 = static_cast<TToConditionConnections&>(MatchingSet(*this, net2));
+  auto& set2 = static_cast<TToConditionConnections&>(MatchingSet(net2));
   MIRK_CHECK(set2.flags.size() == flags.size());
   TConditionLayer& layer = Layer();
   TConditionLayer& layer2 = set2.Layer();
@@ -108,8 +109,8 @@ void TToConditionConnections::Iterate2(TIterateObj2& visitor, TBasicNetwork& net
 
 void TToConditionConnections::Iterate3(TIterateObj3& visitor, TBasicNetwork& net2, TBasicNetwork& net3,
                                        int mask) {
-  auto& set2 = static_cast<TToConditionConnections&>(MatchingSet(*this, net2));
-  auto& set3 = static_cast<TToConditionConnections&>(MatchingSet(*this, net3));
+  auto& set2 = static_cast<TToConditionConnections&>(MatchingSet(net2));
+  auto& set3 = static_cast<TToConditionConnections&>(MatchingSet(net3));
   MIRK_CHECK(set2.flags.size() == flags.size() && set3.flags.size() == flags.size());
   TConditionLayer& layer = Layer();
   TConditionLayer& layer2 = set2.Layer();

@@ -26,6 +26,7 @@ class TToConditionConnections final : public TBasicConnections {
   // The inherited weight lists and Randomize visit the centres in
   // condition-node order.
   // The centre of node to, whatever from is; to must be a node (checked).
+  using TBasicConnections::GetWeight;
   double* GetWeight(int from, int to) override;
   // Whether from is the input of node to; false for any other pair.
   bool IsValid(int from, int to) const override;

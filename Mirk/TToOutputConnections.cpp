@@ -6,6 +6,7 @@
 #include "NeuralNets/TBasicNetwork.h"
 #include "NeuralNets/TIterateObj.h"
 #include "NeuralNets/TIterateObj2.h"
+#include "NeuralNets/TIterateObj3.h"
 
 namespace mirk {
 namespace {
@@ -91,7 +92,7 @@ void TToOutputConnections::Iterate(TIterateObj& visitor, int mask) {
 }
 
 void TToOutputConnections::Iterate2(TIterateObj2& visitor, TBasicNetwork& net2, int mask) {
-  auto& set2 = static_cast<TToOutputConnections&>(MatchingSet(*this, net2));
+  auto& set2 = static_cast<TToOutputConnections&>(MatchingSet(net2));
   MIRK_CHECK(set2.weights.size() == weights.size());
   const std::span<const int> outputOf = Layer().GetOutputMap();
   visitor.Prepare(*this, set2);
@@ -103,8 +104,8 @@ void TToOutputConnections::Iterate2(TIterateObj2& visitor, TBasicNetwork& net2, 
 }
 
 void TToOutputConnections::Iterate3(TIterateObj3& visitor, TBasicNetwork& net2, TBasicNetwork& net3, int mask) {
-  auto& set2 = static_cast<TToOutputConnections&>(MatchingSet(*this, net2));
-  auto& set3 = static_cast<TToOutputConnections&>(MatchingSet(*this, net3));
+  auto& set2 = static_cast<TToOutputConnections&>(MatchingSet(net2));
+  auto& set3 = static_cast<TToOutputConnections&>(MatchingSet(net3));
   MIRK_CHECK(set2.weights.size() == weights.size() && set3.weights.size() == weights.size());
   const std::span<const int> outputOf = Layer().GetOutputMap();
   visitor.Prepare(*this, set2, set3);

@@ -27,6 +27,7 @@ class TToOutputConnections final : public TBasicConnections {
   // action-node order.
   // The centre of action from, whatever to is; from must be an action
   // (checked).
+  using TBasicConnections::GetWeight;
   double* GetWeight(int from, int to) override;
   // Whether to is the output of action from; false for any other pair.
   bool IsValid(int from, int to) const override;

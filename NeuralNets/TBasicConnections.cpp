@@ -1,5 +1,7 @@
 #include "NeuralNets/TBasicConnections.h"
 
+#include <cstring>
+
 #include "Common/Check.h"
 #include "NeuralNets/TBasicNetwork.h"
 #include "NeuralNets/TIterateObj.h"
@@ -95,5 +97,12 @@ void TBasicConnections::AllUntrainable() {
 int TBasicConnections::GetFromSize() const { return network->GetLayer(fromLayer)->GetNumNeurons(); }
 
 int TBasicConnections::GetToSize() const { return network->GetLayer(toLayer)->GetNumNeurons(); }
+
+TBasicConnections& TBasicConnections::MatchingSet(TBasicNetwork& net) {
+  TBasicConnections* conn1 = this;
+  TBasicConnections* conn2 = net.GetConnections(fromLayer, toLayer);
+  MIRK_CHECK(std::strcmp(conn1 -> GetConnectionsNType(), conn2 -> GetConnectionsNType()) == 0);
+  return *conn2;
+}
 
 }  // namespace mirk

@@ -51,6 +51,9 @@ class TBasicConnections {
   virtual void Randomize(double min, double max);
   // The address of the weight at (from, to).
   virtual double* GetWeight(int from, int to) = 0;
+  const double* GetWeight(int from, int to) const {
+    return const_cast<TBasicConnections*>(this)->GetWeight(from, to);
+  }
   // Adds to netInputs[to], for every destination neuron, the sum over its
   // existing arcs of source output times weight, sources in increasing
   // order. netInputs must hold the destination layer's neuron count.
@@ -110,6 +113,10 @@ class TBasicConnections {
   int GetToSize() const;
 
  protected:
+  // The set of net for the same layers, checked to be of this set's type;
+  // for Iterate2 and Iterate3.
+  TBasicConnections& MatchingSet(TBasicNetwork& net);
+
   TBasicNetwork* network;
   int fromLayer;
   int toLayer;

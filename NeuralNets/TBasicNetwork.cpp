@@ -68,12 +68,23 @@ void TBasicNetwork::CopyFrom(const TBasicNetwork& x) {
   fnRegistry->RegisterDefaults();
 }
 
-TBasicLayer* TBasicNetwork::GetLayer(int i) const {
+const TBasicLayer* TBasicNetwork::GetLayer(int i) const {
   MIRK_CHECK(i >= 0 && i < n_layers);
   return layers[static_cast<size_t>(i)].get();
 }
 
-TBasicLayer& TBasicNetwork::Layer(int i) const {
+TBasicLayer* TBasicNetwork::GetLayer(int i) {
+  MIRK_CHECK(i >= 0 && i < n_layers);
+  return layers[static_cast<size_t>(i)].get();
+}
+
+const TBasicLayer& TBasicNetwork::Layer(int i) const {
+  const TBasicLayer* layer = GetLayer(i);
+  MIRK_CHECK(layer != nullptr);
+  return *layer;
+}
+
+TBasicLayer& TBasicNetwork::Layer(int i) {
   TBasicLayer* layer = GetLayer(i);
   MIRK_CHECK(layer != nullptr);
   return *layer;
@@ -92,7 +103,12 @@ void TBasicNetwork::SetConnections(int fromLayer, int toLayer, std::unique_ptr<T
   Cell(fromLayer, toLayer) = std::move(set);
 }
 
-TFnRegistry& TBasicNetwork::GetFnRegistry() const {
+const TFnRegistry& TBasicNetwork::GetFnRegistry() const {
+  MIRK_CHECK(fnRegistry != nullptr);
+  return *fnRegistry;
+}
+
+TFnRegistry& TBasicNetwork::GetFnRegistry() {
   MIRK_CHECK(fnRegistry != nullptr);
   return *fnRegistry;
 }
@@ -165,12 +181,18 @@ int TBasicNetwork::GetNumNeurons() const {
   return count;
 }
 
-TBasicNeuron* TBasicNetwork::GetNeuron(int index) const {
+TBasicNeuron* TBasicNetwork::GetNeuron(int index) {
   MIRK_CHECK(index>=0);
   MIRK_CHECK(index<GetNumNeurons());
   int i = 0;
   while (index >= Layer(i).GetNumNeurons()) index -= Layer(i++).GetNumNeurons();
   return Layer(i).GetNeuron(index);
+}
+
+// Layers hand out neurons only through their non-const GetNeuron; nothing
+// is changed here.
+const TBasicNeuron* TBasicNetwork::GetNeuron(int index) const {
+  return const_cast<TBasicNetwork*>(this)->GetNeuron(index);
 }
 
 void TBasicNetwork::CheckHiddenLayer(int LayerNum) const {

@@ -37,7 +37,8 @@ class TBasicNetwork {
 
   int GetNumLayers() const noexcept { return n_layers; }
   // Null until the creator stores a layer at i.
-  TBasicLayer* GetLayer(int i) const;
+  const TBasicLayer* GetLayer(int i) const;
+  TBasicLayer* GetLayer(int i);
   // layer must have been built for this network with index i.
   void SetLayer(int i, std::unique_ptr<TBasicLayer> layer);
   int GetInLayer() const noexcept { return inLayer; }
@@ -45,14 +46,19 @@ class TBasicNetwork {
   int GetOutLayer() const noexcept { return outLayer; }
   void SetOutLayer(int i) noexcept { outLayer = i; }
   // The set from fromLayer to toLayer; never null once Init has run.
-  TBasicConnections* GetConnections(int fromLayer, int toLayer) const {
+  const TBasicConnections* GetConnections(int fromLayer, int toLayer) const {
     MIRK_CHECK(fromLayer >= 0 && fromLayer < n_layers && toLayer >= 0 && toLayer < n_layers);
     return priv_conns[static_cast<size_t>(toLayer) * n_layers + fromLayer].get();
+  }
+  TBasicConnections* GetConnections(int fromLayer, int toLayer) {
+    MIRK_CHECK(fromLayer >= 0 && fromLayer < n_layers && toLayer >= 0 && toLayer < n_layers);
+    return Cell(fromLayer, toLayer).get();
   }
   // Replaces the set in the cell; set must have been built for this network
   // with the same layers (checked).
   void SetConnections(int fromLayer, int toLayer, std::unique_ptr<TBasicConnections> set);
-  TFnRegistry& GetFnRegistry() const;
+  const TFnRegistry& GetFnRegistry() const;
+  TFnRegistry& GetFnRegistry();
 
   // Whole-network weight lists visit the sets source layer first, then
   // destination layer, each set in its own order (mask as for sets).
@@ -79,7 +85,8 @@ class TBasicNetwork {
 
   int GetNumNeurons() const;
   // Network-wide numbering: layer 0's neurons first, then layer 1's, ...
-  TBasicNeuron* GetNeuron(int index) const;
+  const TBasicNeuron* GetNeuron(int index) const;
+  TBasicNeuron* GetNeuron(int index);
   // Inserts a neuron at position node of a hidden layer and its arcs; new
   // arcs get RandomWeight(min, max) when attached (a fully connected set
   // requires attached), none otherwise.
@@ -116,7 +123,8 @@ class TBasicNetwork {
   void CopyFrom(const TBasicNetwork& x);
   void Release();
   // The layer at i, which must have been stored.
-  TBasicLayer& Layer(int i) const;
+  const TBasicLayer& Layer(int i) const;
+  TBasicLayer& Layer(int i);
   void CheckHiddenLayer(int layerNum) const;
   // Whether every set to or from the layer supports node operations.
   bool NodesEditable(int layerNum) const;

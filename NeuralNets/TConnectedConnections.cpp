@@ -7,6 +7,7 @@
 #include "NeuralNets/TBasicNetwork.h"
 #include "NeuralNets/TIterateObj.h"
 #include "NeuralNets/TIterateObj2.h"
+#include "NeuralNets/TIterateObj3.h"
 
 namespace mirk {
 
@@ -92,7 +93,7 @@ void TConnectedConnections::Iterate(TIterateObj& visitor, int) {
 }
 
 void TConnectedConnections::Iterate2(TIterateObj2& visitor, TBasicNetwork& net2, int) {
-  TBasicConnections& conn2 = MatchingSet(*this, net2);
+  TBasicConnections& conn2 = MatchingSet(net2);
   visitor.Prepare(*this, conn2);
   for (int to = 0; to < shape.toSize; ++to) {
     for (int from = 0; from < shape.fromSize; ++from) {
@@ -102,8 +103,8 @@ void TConnectedConnections::Iterate2(TIterateObj2& visitor, TBasicNetwork& net2,
 }
 
 void TConnectedConnections::Iterate3(TIterateObj3& visitor, TBasicNetwork& net2, TBasicNetwork& net3, int) {
-  TBasicConnections& conn2 = MatchingSet(*this, net2);
-  TBasicConnections& conn3 = MatchingSet(*this, net3);
+  TBasicConnections& conn2 = MatchingSet(net2);
+  TBasicConnections& conn3 = MatchingSet(net3);
   visitor.Prepare(*this, conn2, conn3);
   for (int to = 0; to < shape.toSize; ++to) {
     for (int from = 0; from < shape.fromSize; ++from) {

@@ -22,6 +22,7 @@ class TConnectedConnections : public TBasicConnections {
   // Every weight, destination-major: for each destination neuron, for each
   // source neuron.
   void Randomize(double min, double max) override;
+  using TBasicConnections::GetWeight;
   double* GetWeight(int from, int to) override;
   void Aggregate(std::span<double> netInputs) override;
   // Aggregate for numRows rows at once, from source outputs given here

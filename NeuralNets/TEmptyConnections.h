@@ -14,6 +14,7 @@ class TEmptyConnections : public TBasicConnections {
   int GetWeights(std::span<double> out, int mask) override;
   int SetWeights(std::span<const double> in, int mask) override;
   void Randomize(double min, double max) override;
+  using TBasicConnections::GetWeight;
   double* GetWeight(int from, int to) override;  // there is none (checked)
   void Aggregate(std::span<double> netInputs) override;
   bool IsValid(int from, int to) const override;  // false

@@ -1,11 +1,10 @@
 #include "NeuralNets/TIterateObj.h"
 
-#include <cstring>
-
 #include "Common/Check.h"
 #include "NeuralNets/Random.h"
 #include "NeuralNets/TBasicNetwork.h"
 #include "NeuralNets/TIterateObj2.h"
+#include "NeuralNets/TIterateObj3.h"
 
 namespace mirk {
 namespace {
@@ -107,13 +106,6 @@ void TIterateObj3::Prepare(TBasicConnections& set1, TBasicConnections& set2, TBa
   toOutputs2 = OutputsOf(toLayerObj2);
   fromOutputs3 = OutputsOf(fromLayerObj3);
   toOutputs3 = OutputsOf(toLayerObj3);
-}
-
-TBasicConnections& MatchingSet(TBasicConnections& set, TBasicNetwork& net) {
-  TBasicConnections* conn1 = &set;
-  TBasicConnections* conn2 = net.GetConnections(set.GetFromLayer(), set.GetToLayer());
-  MIRK_CHECK(std::strcmp(conn1 -> GetConnectionsNType(), conn2 -> GetConnectionsNType()) == 0);
-  return *conn2;
 }
 
 }  // namespace mirk

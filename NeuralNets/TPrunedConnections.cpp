@@ -5,6 +5,7 @@
 #include "NeuralNets/TBasicNetwork.h"
 #include "NeuralNets/TIterateObj.h"
 #include "NeuralNets/TIterateObj2.h"
+#include "NeuralNets/TIterateObj3.h"
 
 namespace mirk {
 
@@ -106,7 +107,7 @@ void TPrunedConnections::Iterate(TIterateObj& visitor, int mask) {
 }
 
 void TPrunedConnections::Iterate2(TIterateObj2& visitor, TBasicNetwork& net2, int mask) {
-  TBasicConnections& conn2 = MatchingSet(*this, net2);
+  TBasicConnections& conn2 = MatchingSet(net2);
   visitor.Prepare(*this, conn2);
   for (int to = 0; to < shape.toSize; ++to) {
     for (int from = 0; from < shape.fromSize; ++from) {
@@ -119,8 +120,8 @@ void TPrunedConnections::Iterate2(TIterateObj2& visitor, TBasicNetwork& net2, in
 }
 
 void TPrunedConnections::Iterate3(TIterateObj3& visitor, TBasicNetwork& net2, TBasicNetwork& net3, int mask) {
-  TBasicConnections& conn2 = MatchingSet(*this, net2);
-  TBasicConnections& conn3 = MatchingSet(*this, net3);
+  TBasicConnections& conn2 = MatchingSet(net2);
+  TBasicConnections& conn3 = MatchingSet(net3);
   visitor.Prepare(*this, conn2, conn3);
   for (int to = 0; to < shape.toSize; ++to) {
     for (int from = 0; from < shape.fromSize; ++from) {

@@ -20,6 +20,7 @@ class TPrunedConnections : public TBasicConnections {
   // Every trainable arc, in storage order (destination-major).
   void Randomize(double min, double max) override;
   // The weight at (from, to), arc or not.
+  using TBasicConnections::GetWeight;
   double* GetWeight(int from, int to) override;
   // Only positions whose exists bit is set take part, whatever weight the
   // others hold.

@@ -11,7 +11,7 @@
 
 #include "Common/Exceptions.h"
 #include "FileHandler/ParseTools.h"
-#include "tests/FileHandler/ReaderTestKit.h"
+#include "tests/support/ReaderTestKit.h"
 
 namespace {
 

@@ -24,8 +24,8 @@ struct TRuleWeights {
   std::vector<int> conditionMF;                  // per condition node
   std::vector<int> actionOutput;                 // per action node
   std::vector<int> actionMF;                     // per action node
-  TBasicConnections* conditionsToRules = nullptr;
-  TBasicConnections* rulesToActions = nullptr;
+  const TBasicConnections* conditionsToRules = nullptr;
+  const TBasicConnections* rulesToActions = nullptr;
 };
 
 TRuleWeights ReadStructure(const TMirk& network) {
@@ -51,7 +51,7 @@ TRuleWeights ReadStructure(const TMirk& network) {
 // The "and" list of rule node r, or null when no input has a condition.
 std::unique_ptr<TRuleExprList> Conditions(const TRuleWeights& weights, int r, double threshold) {
   std::unique_ptr<TRuleExprList> list;
-  TBasicConnections& set = *weights.conditionsToRules;
+  const TBasicConnections& set = *weights.conditionsToRules;
   for (size_t v = 0; v < weights.conditionNodes.size(); ++v) {
     int best = -1;
     double bestWeight = 0.0;
@@ -74,7 +74,7 @@ std::unique_ptr<TRuleExprList> Conditions(const TRuleWeights& weights, int r, do
 // The consequences of rule node r, or null when it has none.
 std::unique_ptr<TRuleConsequenceList> Consequences(const TRuleWeights& weights, int r, double threshold) {
   std::unique_ptr<TRuleConsequenceList> list;
-  TBasicConnections& set = *weights.rulesToActions;
+  const TBasicConnections& set = *weights.rulesToActions;
   for (int a = 0; a < weights.numActions; ++a) {
     if (!set.IsValid(r, a)) continue;
     const double w = *set.GetWeight(r, a);

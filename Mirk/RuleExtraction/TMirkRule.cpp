@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "Common/Exceptions.h"
+#include "Common/Raise.h"
 #include "Mirk/RuleExtraction/TMirkLabel.h"
+#include "Mirk/TMFBlocks.h"
 #include "Mirk/TMirk.h"
 
 namespace mirk {
@@ -18,32 +20,20 @@ constexpr const char* kSetWhere = "TMirkRule::SetMirkMF";
 // The output count error names the operation with a single colon.
 constexpr const char* kSetOutputCountWhere = "TMirkRule:SetMirkMF";
 
-[[noreturn]] void Refuse(const char* message, const char* where) {
-  throw TException(message, "Bad Parameter", where);
+
+// The MF blocks of one side of the network (inputs or outputs), each
+// variable with at least two functions and together exactly `nodes` nodes.
+TMFBlocks CheckedBlocks(const std::vector<int>& counts, int nodes, const char* where) {
+  for (int count : counts) {
+    if (count < 2) Refuse("Membership counts do not fit the network", where);
+  }
+  if (TMFBlocks::Total(counts) != nodes) Refuse("Membership counts do not fit the network", where);
+  return TMFBlocks(counts);
 }
 
-// The MF counts of one side of the network (inputs or outputs) with the
-// first node of each variable.
-struct Blocks {
-  std::vector<int> counts;
-  std::vector<int> starts;
-
-  Blocks(std::vector<int> mfCounts, int nodes, const char* where) : counts(std::move(mfCounts)) {
-    long long next = 0;
-    for (int count : counts) {
-      if (count < 2) Refuse("Membership counts do not fit the network", where);
-      starts.push_back(static_cast<int>(next));
-      next += count;
-    }
-    if (next != nodes) Refuse("Membership counts do not fit the network", where);
-  }
-
-  int Variables() const noexcept { return static_cast<int>(counts.size()); }
-};
-
 struct Structure {
-  Blocks inputs;
-  Blocks outputs;
+  TMFBlocks inputs;
+  TMFBlocks outputs;
   int numConditions;
   int numActions;
 };
@@ -52,7 +42,7 @@ Structure QueryStructure(const TMirk& network, const char* where) {
   int numInputs = 0, numConditions = 0, numRules = 0, numActions = 0, numOutputs = 0;
   std::vector<int> inputMF, outputMF;
   network.GetStructure(numInputs, numConditions, inputMF, numRules, numActions, outputMF, numOutputs);
-  return {Blocks(std::move(inputMF), numConditions, where), Blocks(std::move(outputMF), numActions, where),
+  return {CheckedBlocks(inputMF, numConditions, where), CheckedBlocks(outputMF, numActions, where),
           numConditions, numActions};
 }
 
@@ -84,13 +74,12 @@ std::unique_ptr<TBasicMFSet> MakeSet(const char* name, int count, int first,
   return set;
 }
 
-std::unique_ptr<TMFSetList> MakeList(const char* listName, const Blocks& blocks,
+std::unique_ptr<TMFSetList> MakeList(const char* listName, const TMFBlocks& blocks,
                                      std::span<const double> centres, const TMirkLabel& labels,
                                      NameOf variableName, NameOf nodeName) {
-  auto list = std::make_unique<TMFSetList>(blocks.Variables(), listName);
-  for (int v = 0; v < blocks.Variables(); ++v) {
-    const auto at = static_cast<std::size_t>(v);
-    list->SetMFSet(v, MakeSet((labels.*variableName)(v), blocks.counts[at], blocks.starts[at], centres,
+  auto list = std::make_unique<TMFSetList>(blocks.GetNumVariables(), listName);
+  for (int v = 0; v < blocks.GetNumVariables(); ++v) {
+    list->SetMFSet(v, MakeSet((labels.*variableName)(v), blocks.GetCount(v), blocks.GetStart(v), centres,
                               labels, nodeName));
   }
   return list;
@@ -99,11 +88,11 @@ std::unique_ptr<TMFSetList> MakeList(const char* listName, const Blocks& blocks,
 // ---- Lists to network ----------------------------------------------------------
 
 // Every set a side of the network needs, with the right number of MFs.
-void CheckSets(const TMFSetList& list, const Blocks& blocks, const char* countWhere) {
-  for (int v = 0; v < blocks.Variables(); ++v) {
+void CheckSets(const TMFSetList& list, const TMFBlocks& blocks, const char* countWhere) {
+  for (int v = 0; v < blocks.GetNumVariables(); ++v) {
     const TBasicMFSet* set = list.GetMFSet(v);
     if (set == nullptr) Refuse("Invalid MF set number", kSetWhere);
-    if (set->GetNumberOfMF() != blocks.counts[static_cast<std::size_t>(v)]) {
+    if (set->GetNumberOfMF() != blocks.GetCount(v)) {
       Refuse("Number of Fuzzy MF not appropriate for this network", countWhere);
     }
   }
@@ -132,11 +121,11 @@ const double* CentreOf(const TBasicMF* mf, const char* type) {
 }
 
 // The centres of a side's sets in node order.
-std::vector<double> Centres(const TMFSetList& list, const Blocks& blocks, const ShapeMessages& messages) {
+std::vector<double> Centres(const TMFSetList& list, const TMFBlocks& blocks, const ShapeMessages& messages) {
   std::vector<double> centres;
-  for (int v = 0; v < blocks.Variables(); ++v) {
+  for (int v = 0; v < blocks.GetNumVariables(); ++v) {
     const TBasicMFSet& set = *list.GetMFSet(v);
-    const int last = blocks.counts[static_cast<std::size_t>(v)] - 1;
+    const int last = blocks.GetCount(v) - 1;
     for (int m = 0; m <= last; ++m) {
       const bool first = m == 0;
       const bool end = m == last;
@@ -154,9 +143,9 @@ std::vector<double> Centres(const TMFSetList& list, const Blocks& blocks, const 
 void TMirkRule::GetMirkMF(const TMirk& network, const TMirkLabel& labels,
                           std::unique_ptr<TMFSetList>& inputs, std::unique_ptr<TMFSetList>& outputs) {
   const Structure s = QueryStructure(network, kGetWhere);
-  if (labels.GetNumInputs() != s.inputs.Variables() || labels.GetNumOutputs() != s.outputs.Variables() ||
+  if (labels.GetNumInputs() != s.inputs.GetNumVariables() || labels.GetNumOutputs() != s.outputs.GetNumVariables() ||
       labels.GetNumConditions() != s.numConditions || labels.GetNumActions() != s.numActions) {
-    throw TException("Labels unsuitable for this network", "Bad Format", kGetWhere);
+    Refuse("Labels unsuitable for this network", kBadFormat, kGetWhere);
   }
   const std::vector<double> conditionCentres = network.GetWeightLayer(1);
   const std::vector<double> actionCentres = network.GetWeightLayer(4);

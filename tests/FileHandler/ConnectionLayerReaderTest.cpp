@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "FileHandler/NetworkText.h"
 #include "Mirk/TConditionLayer.h"
 #include "NeuralNets/TBasicNetwork.h"
+#include "support/NetworkText.h"
 #include "support/TestUtil.h"
 
 namespace mirk {

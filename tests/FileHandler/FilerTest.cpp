@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "Common/Exceptions.h"
-#include "FileHandler/NetworkWriteText.h"
 #include "support/FileText.h"
+#include "support/NetworkWriteText.h"
 #include "support/TestUtil.h"
 
 namespace mirk {

@@ -10,18 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "support/FileText.h"
 #include "support/TestUtil.h"
 
 namespace mirk {
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in) << path;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test::ReadFile;
 
 std::string Fixture(const std::string& name) {
   return ReadFile(std::string(MIRK_TEST_DATA_DIR) + "/labels/" + name);

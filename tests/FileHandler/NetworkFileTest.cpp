@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "FileHandler/NetworkText.h"
 #include "KQmessage/KQML.h"
 #include "Mirk/TConditionLayer.h"
 #include "Mirk/TMirk.h"
@@ -18,6 +17,7 @@
 #include "NeuralNets/TBasicNeuron.h"
 #include "NeuralNets/TConnectedNetwork.h"
 #include "NeuralNets/TGainLayer.h"
+#include "support/NetworkText.h"
 #include "support/TestUtil.h"
 
 namespace mirk {

@@ -12,13 +12,14 @@
 #include <vector>
 
 #include "FileHandler/NetworkFile.h"
-#include "FileHandler/NetworkWriteText.h"
 #include "Mirk/TMirk.h"
 #include "NeuralNets/TBasicNetwork.h"
 #include "NeuralNets/TConnectedNetwork.h"
 #include "NeuralNets/TGainLayer.h"
 #include "NeuralNets/TSimpleInputLayer.h"
 #include "NeuralNets/TSimpleLayer.h"
+#include "support/FileText.h"
+#include "support/NetworkWriteText.h"
 #include "support/TestUtil.h"
 
 namespace mirk {
@@ -409,10 +410,7 @@ std::filesystem::path ScratchFile(const std::string& name) {
   return test::ScratchPath("NetworkWriterTest", name);
 }
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test::ReadFile;
 
 // The example file of doc/NetworkFile.md is what the writer writes: read and
 // written again it is the same text, so the document cannot drift.

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "FileHandler/ReaderTestKit.h"
+#include "support/ReaderTestKit.h"
 #include "support/TestUtil.h"
 
 namespace mirk {

@@ -10,8 +10,6 @@
 #include "Common/Exceptions.h"
 #include "Common/NumberText.h"
 #include "FileHandler/NetworkFile.h"
-#include "FileHandler/NetworkText.h"
-#include "FileHandler/NetworkWriteText.h"
 #include "FileHandler/NetworkWriter.h"
 #include "Mirk/TConditionLayer.h"
 #include "Mirk/TMirk.h"
@@ -22,6 +20,9 @@
 #include "NeuralNets/TGainLayer.h"
 #include "NeuralNets/TSimpleInputLayer.h"
 #include "NeuralNets/TSimpleLayer.h"
+#include "support/FileText.h"
+#include "support/NetworkText.h"
+#include "support/NetworkWriteText.h"
 
 namespace mirk {
 namespace {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/FileText.h"
 #include "support/TestUtil.h"
 
 namespace mirk {
@@ -17,13 +18,7 @@ namespace {
 constexpr const char* kFileData = "Bad File Data";
 constexpr const char* kLoadWhere = "TFuzzyMFFiler::LoadMFList";
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in) << path;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test::ReadFile;
 
 std::string Fixture(const std::string& name) {
   return ReadFile(std::string(MIRK_TEST_DATA_DIR) + "/mflists/" + name);

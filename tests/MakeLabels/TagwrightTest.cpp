@@ -32,8 +32,8 @@ using test::ExpectResult;
 
 const std::string kUsage = "Usage: Tagwright MirkFile LabelFile\n";
 
-std::string ReadFile(const fs::path& path) { return test::ReadFileText(path); }
-void WriteFile(const fs::path& path, const std::string& text) { test::WriteFileText(path, text); }
+using test::ReadFile;
+using test::WriteFile;
 
 std::string Data(const std::string& name) { return std::string(MIRK_TEST_DATA_DIR) + "/" + name; }
 

@@ -11,6 +11,7 @@
 #include "NeuralNets/Random.h"
 #include "NeuralNets/TIterateObj.h"
 #include "NeuralNets/TIterateObj2.h"
+#include "NeuralNets/TIterateObj3.h"
 #include "NeuralNets/TSimpleInputLayer.h"
 #include "support/TestUtil.h"
 
@@ -157,12 +158,12 @@ TEST_F(ToConditionConnectionsTest, CloneResetsFlagsAndCentresTravelWithTheLayer)
   Set().FreezeWeight(0, 1);
   Layer().GetConditionNeuron(1).centre = 0.3;
   const TMirk copy(net);
-  auto& set = dynamic_cast<TToConditionConnections&>(*copy.GetConnections(1, 2));
+  auto& set = dynamic_cast<const TToConditionConnections&>(*copy.GetConnections(1, 2));
   EXPECT_NE(&set, &Set());
   EXPECT_EQ(set.GetNetwork(), &copy);
   EXPECT_EQ(set.GetFlags(0, 1), FMaskAll);
   EXPECT_EQ(*set.GetWeight(0, 1), 0.3);
-  EXPECT_EQ(set.GetWeight(0, 1), &dynamic_cast<TConditionLayer&>(*copy.GetLayer(2)).GetConditionNeuron(1).centre);
+  EXPECT_EQ(set.GetWeight(0, 1), &dynamic_cast<const TConditionLayer&>(*copy.GetLayer(2)).GetConditionNeuron(1).centre);
 }
 
 TEST_F(ToConditionConnectionsTest, ArcEditsAcceptedAsNoOps) {

@@ -11,6 +11,7 @@
 #include "Mirk/TMirkOutputLayer.h"
 #include "NeuralNets/TIterateObj.h"
 #include "NeuralNets/TIterateObj2.h"
+#include "NeuralNets/TIterateObj3.h"
 #include "NeuralNets/TSimpleLayer.h"
 #include "support/TestUtil.h"
 
@@ -128,7 +129,7 @@ TEST_F(ToOutputConnectionsTest, IterateInStepWithAnotherNetwork) {
 TEST_F(ToOutputConnectionsTest, CloneKeepsCentresAndResetsFlags) {
   Set().ResetCentres();
   Set().FreezeWeight(1, 0);
-  const TMirk copy(net);
+  TMirk copy(net);
   auto& set = dynamic_cast<TToOutputConnections&>(*copy.GetConnections(4, 5));
   EXPECT_EQ(set.GetNetwork(), &copy);
   EXPECT_EQ(std::vector<double>(set.GetCentres().begin(), set.GetCentres().end()), Centres());

@@ -1,7 +1,7 @@
 // mirk info: the description of a network as text and as JSON.
 #include <string>
 
-#include "MirkTool/MirkToolTest.h"
+#include "support/MirkToolTest.h"
 
 namespace mirk::test {
 namespace {
@@ -16,8 +16,8 @@ TEST_F(MirkToolTest, InfoDescribesMirkAndOtherNetworks) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.net);
-    ExpectResult(Run({"info", c.net}), 0, ReadFileText(Data(c.expected + ".info")), "");
-    ExpectResult(Run({"info", "--json", c.net}), 0, ReadFileText(Data(c.expected + ".json")), "");
+    ExpectResult(Run({"info", c.net}), 0, ReadFile(Data(c.expected + ".info")), "");
+    ExpectResult(Run({"info", "--json", c.net}), 0, ReadFile(Data(c.expected + ".json")), "");
   }
 }
 

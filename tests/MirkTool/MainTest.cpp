@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "MirkTool/MirkToolTest.h"
+#include "support/MirkToolTest.h"
 
 namespace mirk::test {
 namespace {
@@ -98,16 +98,16 @@ TEST_F(MirkToolTest, FailedRunLeavesTheOutputFileAsItWas) {
   const fs::path out = Path("out.txt");
   for (const char* sub : {"labels", "plot"}) {
     SCOPED_TRACE(sub);
-    WriteFileText(out, "keep me\n");
+    WriteFile(out, "keep me\n");
     ExpectResult(Run({sub, Data("mirk/bad-flag.mirk"), "-o", out.string()}), 1, "",
                  "mirk: " + Data("mirk/bad-flag.mirk") + ":102: Trainable flag of an arc must be T or F\n");
-    EXPECT_EQ(ReadFileText(out), "keep me\n");
+    EXPECT_EQ(ReadFile(out), "keep me\n");
   }
   // The image cannot be drawn only after everything has loaded.
   ExpectResult(Run({"plot", Data("mirk/infinite-centre.mirk"), "-o", out.string()}), 1, "",
                "mirk: " + Data("mirk/infinite-centre.mirk") +
                    ": membership centre inf of OutputA (output 0) cannot be drawn\n");
-  EXPECT_EQ(ReadFileText(out), "keep me\n");
+  EXPECT_EQ(ReadFile(out), "keep me\n");
 
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(dir_)) left.push_back(entry.path().filename().string());
@@ -149,13 +149,13 @@ TEST_F(MirkToolTest, StandardOutputThatCannotBeWrittenIsAFailure) {
 TEST_F(MirkToolTest, OutputReplacesTheFileBehindItsName) {
   const fs::path file = Path("fan.labels");
   const fs::path link = Path("link.labels");
-  WriteFileText(file, "old\n");
+  WriteFile(file, "old\n");
   ASSERT_EQ(chmod(file.c_str(), 0640), 0);
   fs::create_symlink(file.filename(), link);
 
   ExpectResult(Run({"labels", Fan(), "-o", link.string()}), 0, "", "");
   EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_EQ(ReadFileText(file), ReadFileText(Data("labels/default-3-2-3.labels")));
+  EXPECT_EQ(ReadFile(file), ReadFile(Data("labels/default-3-2-3.labels")));
   EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }

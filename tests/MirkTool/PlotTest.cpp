@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "MirkTool/MirkToolTest.h"
+#include "support/MirkToolTest.h"
 
 namespace mirk::test {
 namespace {
@@ -31,7 +31,7 @@ TEST_F(MirkToolTest, PlotDrawsOnePanelPerVariableWithItsLabels) {
   const fs::path svg = Path("fan.svg");
   ExpectResult(Run({"plot", Fan(), "-o", svg.string()}), 0, "", "");
   EXPECT_EQ(XmlProblems(svg, dir_), "");
-  const std::string image = ReadFileText(svg);
+  const std::string image = ReadFile(svg);
   EXPECT_EQ(Texts(image, "font-weight=\"bold\""),
             (std::vector<std::string>{"InputA (input 0)", "InputB (input 1)", "OutputA (output 0)"}));
   EXPECT_EQ(Texts(image, "text-anchor=\"middle\" fill="),
@@ -67,7 +67,7 @@ TEST_F(MirkToolTest, PlotTakesNamesFromALabelFileAndEscapesThem) {
   ExpectResult(Run({"plot", net.string(), "--labels", Data("mirk/fan-named.labels"), "-o", svg.string()}), 0,
                "", "");
   EXPECT_EQ(XmlProblems(svg, dir_), "");
-  const std::string image = ReadFileText(svg);
+  const std::string image = ReadFile(svg);
   EXPECT_EQ(Texts(image, "font-weight=\"bold\""),
             (std::vector<std::string>{"temperature (input 0)", "humidity&amp;more (input 1)",
                                       "&quot;fan&quot; (output 0)"}));

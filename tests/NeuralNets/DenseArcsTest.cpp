@@ -13,7 +13,7 @@
 #include "NeuralNets/TConnectedConnections.h"
 #include "NeuralNets/TConnectedNetwork.h"
 #include "NeuralNets/TPrunedConnections.h"
-#include "tests/NeuralNets/TestNetworks.h"
+#include "support/TestNetworks.h"
 
 namespace mirk {
 namespace {

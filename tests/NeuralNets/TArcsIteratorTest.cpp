@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "NeuralNets/TConnectedNetwork.h"
-#include "tests/NeuralNets/TestNetworks.h"
+#include "support/TestNetworks.h"
 
 namespace mirk {
 namespace {

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "NeuralNets/Random.h"
-#include "NeuralNets/TPrunedConnections.h"
 #include "NeuralNets/TConnectedNetwork.h"
+#include "NeuralNets/TPrunedConnections.h"
+#include "support/TestNetworks.h"
 #include "support/TestUtil.h"
-#include "tests/NeuralNets/TestNetworks.h"
 
 namespace mirk {
 namespace {

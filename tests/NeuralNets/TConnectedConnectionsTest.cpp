@@ -7,7 +7,8 @@
 #include "NeuralNets/Random.h"
 #include "NeuralNets/TConnectedNetwork.h"
 #include "NeuralNets/TIterateObj2.h"
-#include "tests/NeuralNets/TestNetworks.h"
+#include "NeuralNets/TIterateObj3.h"
+#include "support/TestNetworks.h"
 
 namespace mirk {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "tests/NeuralNets/TestNetworks.h"
+#include "support/TestNetworks.h"
 
 namespace mirk {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "NeuralNets/Random.h"
 #include "NeuralNets/TConnectedNetwork.h"
-#include "tests/NeuralNets/TestNetworks.h"
+#include "support/TestNetworks.h"
 
 namespace mirk {
 namespace {

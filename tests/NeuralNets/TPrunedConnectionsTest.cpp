@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "NeuralNets/Random.h"
-#include "tests/NeuralNets/TestNetworks.h"
+#include "support/TestNetworks.h"
 
 namespace mirk {
 namespace {

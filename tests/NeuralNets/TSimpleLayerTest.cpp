@@ -7,8 +7,8 @@
 #include "NeuralNets/TBasicNetwork.h"
 #include "NeuralNets/TGainLayer.h"
 #include "NeuralNets/TSimpleInputLayer.h"
+#include "support/TestNetworks.h"
 #include "support/TestUtil.h"
-#include "tests/NeuralNets/TestNetworks.h"
 
 namespace mirk {
 namespace {

@@ -5,24 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include "support/FileText.h"
+
 
 namespace mirk::test {
 
 namespace fs = std::filesystem;
-
-std::string ReadFileText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFileText(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 void ExpectResult(const ProgramResult& r, int status, const std::string& out, const std::string& err) {
   EXPECT_EQ(r.status, status);
@@ -31,8 +19,7 @@ void ExpectResult(const ProgramResult& r, int status, const std::string& out, co
 }
 
 fs::path FreshTestDir(const std::string& suite) {
-  const char* scratch = std::getenv("MIRK_TEST_SCRATCH");
-  const fs::path base = scratch != nullptr ? fs::path(scratch) : fs::temp_directory_path();
+  const fs::path base = ScratchRoot();
   const auto* info = testing::UnitTest::GetInstance()->current_test_info();
   const fs::path dir = base / suite / info->name();
   fs::remove_all(dir);
@@ -43,7 +30,7 @@ fs::path FreshTestDir(const std::string& suite) {
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const fs::path& dir, const ProgramInput& input) {
   const std::string inPath = input.in ? (dir / "stdin").string() : "/dev/null";
-  if (input.in) WriteFileText(inPath, *input.in);
+  if (input.in) WriteFile(inPath, *input.in);
   const std::string outPath = input.outPath.value_or((dir / "stdout").string());
   const std::string errPath = (dir / "stderr").string();
   std::vector<char*> argv;
@@ -69,8 +56,8 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   EXPECT_EQ(waitpid(pid, &status, 0), pid);
   ProgramResult result;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.out = input.outPath ? std::string() : ReadFileText(outPath);
-  result.err = ReadFileText(errPath);
+  result.out = input.outPath ? std::string() : ReadFile(outPath);
+  result.err = ReadFile(errPath);
   return result;
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/FileText.h"
+
 namespace mirk::test {
 
 struct ProgramResult {
@@ -37,8 +39,5 @@ std::filesystem::path FreshTestDir(const std::string& suite);
 
 // Expects exactly this exit status and these two streams.
 void ExpectResult(const ProgramResult& r, int status, const std::string& out, const std::string& err);
-
-std::string ReadFileText(const std::filesystem::path& path);
-void WriteFileText(const std::filesystem::path& path, const std::string& text);
 
 }  // namespace mirk::test
