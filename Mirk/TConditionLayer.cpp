@@ -9,23 +9,10 @@
 namespace mirk {
 namespace {
 
-// The five cases in order; the first that holds decides. A case that uses a
-// neighbour is reached only when that neighbour exists: without a right
-// neighbour every x >= c is taken by the second case, and likewise on the
-// left. The strict comparisons keep the divisors away from 0.
+// The usual case inline, without a call per node.
 inline double Membership(const TConditionNeuron& node, double x) {
-  const double c = node.centre;
-  if (node.left == nullptr && x <= c) return 1.0;
-  if (node.right == nullptr && x >= c) return 1.0;
-  if (x >= c) {
-    const double right = node.right->centre;
-    if (x < right) return 1.0 - (x - c) / (right - c);
-  }
-  if (x <= c) {
-    const double left = node.left->centre;
-    if (x > left) return 1.0 - (c - x) / (c - left);
-  }
-  return 0.0;
+  return ConditionDegree(x, node.centre, node.left != nullptr ? &node.left->centre : nullptr,
+                         node.right != nullptr ? &node.right->centre : nullptr);
 }
 
 }  // namespace

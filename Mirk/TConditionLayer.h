@@ -31,12 +31,23 @@ class TConditionNeuron : public TBasicNeuron {
   bool trainable = true;  // set by TMirk::FreezeWeight/UnfreezeWeight on weight layer 1
 };
 
-// The membership degree of a condition node with centre c and net input x,
-// stored in the node's output cell; the first case that holds decides:
-// no left and x <= c: 1; no right and x >= c: 1; x >= c and x < right
-// centre: 1 - (x - c) / (cR - c); x <= c and x > left centre:
-// 1 - (c - x) / (c - cL); otherwise 0.
-// Registered as "Mirk-condition". On a neuron that is not a condition neuron
+// The membership degree of input x in the function centred at c whose left
+// and right neighbours have the centres *left and *right (null for none).
+// The first case that holds decides: no left and x <= c: 1; no right and
+// x >= c: 1; x >= c and x < cR: 1 - (x - c) / (cR - c); x <= c and x > cL:
+// 1 - (c - x) / (c - cL); otherwise 0. A case that uses a neighbour is
+// reached only when that neighbour exists, and the strict comparisons keep
+// the divisors away from 0.
+inline double ConditionDegree(double x, double c, const double* left, const double* right) noexcept {
+  if (left == nullptr && x <= c) return 1.0;
+  if (right == nullptr && x >= c) return 1.0;
+  if (x >= c && x < *right) return 1.0 - (x - c) / (*right - c);
+  if (x <= c && x > *left) return 1.0 - (c - x) / (c - *left);
+  return 0.0;
+}
+
+// ConditionDegree of a condition node with net input x, stored in the node's
+// output cell. Registered as "Mirk-condition". On a neuron that is not a condition neuron
 // it throws TException (category "Invalid Parameter", where
 // "TBasicNeuron::Activate").
 void ActMirkCondition(TBasicNeuron& neuron, double x);

@@ -15,26 +15,6 @@ double NumberOr(const TKQstructure& parameters, const char* key, double fallback
   return value != nullptr ? KQParseDouble(value->GetName()) : fallback;
 }
 
-double QuadPenalty(std::span<const double> weights, const TKQstructure& parameters, double scale) {
-  const double epsilon1 = NumberOr(parameters, "EPSILON1", 0.0);
-  const double epsilon2 = NumberOr(parameters, "EPSILON2", 0.0);
-  const double beta = NumberOr(parameters, "BETA", 1.0);
-  double sum = 0.0;
-  for (const double w : weights) {
-    const double w2 = w * w;
-    sum += scale * (epsilon1 * beta * w2 / (beta * w2 + 1.0) + epsilon2 * w2);
-  }
-  return sum;
-}
-
-double LwfPenalty(std::span<const double> weights, const TKQstructure& parameters) {
-  const double learningRate = NumberOr(parameters, "LEARNINGRATE", 0.0);
-  const double forgettingRate = NumberOr(parameters, "FORGETTINGRATE", 0.0);
-  double sum = 0.0;
-  for (const double w : weights) sum += std::fabs(w);
-  return learningRate * forgettingRate * sum;
-}
-
 }  // namespace
 
 TErrorObj::TErrorObj(int numOutputs) : numOutputs(numOutputs) {
@@ -49,15 +29,63 @@ void TErrorObj::CheckRow(std::span<const double> target, std::span<const double>
 }
 
 double TErrorObj::Penalty(std::span<const double> weights, const TKQstructure* parameters, double scale) {
-  if (parameters == nullptr) return 0.0;
+  return TWeightPenalty(parameters).Value(weights, scale);
+}
+
+TWeightPenalty::TWeightPenalty(const TKQstructure* parameters) {
+  if (parameters == nullptr) return;
   const std::string& name = parameters->GetName();
-  if (strcasecmp(name, "NONE") == 0) return 0.0;
-  if (strcasecmp(name, "QUADPENALTY") == 0) return QuadPenalty(weights, *parameters, scale);
-  if (strcasecmp(name, "LWF") == 0) return LwfPenalty(weights, *parameters);
+  if (strcasecmp(name, "NONE") == 0) return;
+  if (strcasecmp(name, "QUADPENALTY") == 0) {
+    kind = Kind::Quad;
+    epsilon1 = NumberOr(*parameters, "EPSILON1", 0.0);
+    epsilon2 = NumberOr(*parameters, "EPSILON2", 0.0);
+    beta = NumberOr(*parameters, "BETA", 1.0);
+    return;
+  }
+  if (strcasecmp(name, "LWF") == 0) {
+    kind = Kind::Lwf;
+    learningRate = NumberOr(*parameters, "LEARNINGRATE", 0.0);
+    forgettingRate = NumberOr(*parameters, "FORGETTINGRATE", 0.0);
+    return;
+  }
   auto detail = KQNewError("invalid-message");
   detail->SetString("unknown-penalty", name);
   throw TKQstructure::Error(std::move(detail));
 }
+
+double TWeightPenalty::Value(std::span<const double> weights, double scale) const {
+  double sum = 0.0;
+  switch (kind) {
+    case Kind::None:
+      return 0.0;
+    case Kind::Quad:
+      for (const double w : weights) {
+        const double w2 = w * w;
+        sum += scale * (epsilon1 * beta * w2 / (beta * w2 + 1.0) + epsilon2 * w2);
+      }
+      return sum;
+    case Kind::Lwf:
+      for (const double w : weights) sum += std::fabs(w);
+      return learningRate * forgettingRate * sum;
+  }
+  return 0.0;
+}
+
+double TWeightPenalty::SmoothSlope(double w) const {
+  if (kind != Kind::Quad) return 0.0;
+  const double q = beta * w * w + 1.0;
+  return epsilon1 * 2.0 * beta * w / (q * q) + 2.0 * epsilon2 * w;
+}
+
+double TWeightPenalty::SmoothCurvature(double w) const {
+  if (kind != Kind::Quad) return 0.0;
+  const double b = beta * w * w;
+  const double q = b + 1.0;
+  return epsilon1 * 2.0 * beta * (1.0 - 3.0 * b) / (q * q * q) + 2.0 * epsilon2;
+}
+
+double TWeightPenalty::AbsoluteRate() const { return kind == Kind::Lwf ? learningRate * forgettingRate : 0.0; }
 
 TErrorRMSObj::TErrorRMSObj(int numOutputs) : TErrorObj(numOutputs) {}
 

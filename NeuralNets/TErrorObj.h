@@ -55,6 +55,36 @@ class TErrorObj {
   int count = 0;
 };
 
+// The penalty a parameter structure describes, its keys read once: what
+// TErrorObj::Penalty computes, and its slope for gradient training.
+class TWeightPenalty {
+ public:
+  // No structure or "NONE" is no penalty; otherwise as Penalty, which throws
+  // the same errors.
+  explicit TWeightPenalty(const TKQstructure* parameters);
+
+  // TErrorObj::Penalty(weights, parameters, scale).
+  double Value(std::span<const double> weights, double scale) const;
+  // The derivative at w of the QUADPENALTY term of one weight (scale 1);
+  // 0.0 for the other penalties.
+  double SmoothSlope(double w) const;
+  // Its second derivative at w.
+  double SmoothCurvature(double w) const;
+  // LEARNINGRATE * FORGETTINGRATE for "LWF", whose penalty is this rate
+  // times |w| per weight; 0.0 for the others.
+  double AbsoluteRate() const;
+  bool IsNone() const noexcept { return kind == Kind::None; }
+
+ private:
+  enum class Kind { None, Quad, Lwf };
+  Kind kind = Kind::None;
+  double epsilon1 = 0.0;
+  double epsilon2 = 0.0;
+  double beta = 1.0;
+  double learningRate = 0.0;
+  double forgettingRate = 0.0;
+};
+
 // Root-mean-square error: sqrt(sum of squared differences / outputs / rows).
 class TErrorRMSObj : public TErrorObj {
  public:

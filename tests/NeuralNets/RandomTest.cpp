@@ -45,5 +45,16 @@ TEST_F(RandomTest, WeightsStayBelowTheMaximum) {
   }
 }
 
+// A generator of its own follows the same sequence from its seed and leaves
+// the process-wide one where it was.
+TEST_F(RandomTest, OwnGeneratorRepeatsTheSequenceFromItsSeed) {
+  TRandom fromOne;
+  for (const int value : {346, 130, 10982}) EXPECT_EQ(fromOne.Next(), value);
+  EXPECT_EQ(NextRandom(), 346);
+  TRandom a(12345), b(12345);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(a.Weight(-1.0, 1.0), b.Weight(-1.0, 1.0));
+  EXPECT_NE(TRandom(12345).Next(), TRandom(1).Next());
+}
+
 }  // namespace
 }  // namespace mirk

@@ -1,0 +1,432 @@
+#include "Training/FlatMirk.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "Common/Check.h"
+#include "Common/Raise.h"
+#include "DataObject/Data.h"
+#include "Mirk/TConditionLayer.h"
+#include "Mirk/TMirk.h"
+#include "NeuralNets/ActFunctions.h"
+#include "NeuralNets/TBasicConnections.h"
+
+namespace mirk::detail {
+namespace {
+
+// The least distance between neighbouring condition centres, as a share of
+// their input's span.
+constexpr double kCentreGap = 1e-4;
+
+}  // namespace
+
+TRows ReadRows(const Data& data, int inputs, int outputs, const char* where) {
+  const std::vector<int> inputColumns = data.GetInputSelection();
+  const std::span<const int> outputColumns = data.GetOutputSelection();
+  const size_t haveInputs =
+      inputColumns.empty() ? static_cast<size_t>(std::max(data.GetNumInputs(), 0)) : inputColumns.size();
+  const size_t haveOutputs =
+      outputColumns.empty() ? static_cast<size_t>(std::max(data.GetNumOutputs(), 0)) : outputColumns.size();
+  if (haveInputs < static_cast<size_t>(inputs)) Refuse("Data set has too few inputs", where);
+  if (haveOutputs < static_cast<size_t>(outputs)) Refuse("Data set has too few outputs", where);
+  TRows rows;
+  rows.count = data.GetNumDataRows();
+  rows.inputs = inputs;
+  rows.outputs = outputs;
+  rows.x.resize(static_cast<size_t>(rows.count) * static_cast<size_t>(inputs));
+  rows.t.resize(static_cast<size_t>(rows.count) * static_cast<size_t>(outputs));
+  std::vector<double> in(haveInputs), out(haveOutputs);
+  int row = data.GetFirstRow();
+  for (int k = 0; k < rows.count; ++k) {
+    if (inputColumns.empty()) {
+      if (!in.empty()) data.GetInputRow(row, in);
+    } else {
+      data.GetInputRow(row, in, inputColumns);
+    }
+    if (outputColumns.empty()) {
+      if (!out.empty()) data.GetOutputRow(row, out);
+    } else {
+      data.GetOutputRow(row, out, outputColumns);
+    }
+    std::copy_n(in.begin(), inputs, rows.x.begin() + static_cast<std::ptrdiff_t>(k) * inputs);
+    std::copy_n(out.begin(), outputs, rows.t.begin() + static_cast<std::ptrdiff_t>(k) * outputs);
+    row = row + 1 == data.GetNumRows() ? 0 : row + 1;
+  }
+  return rows;
+}
+
+TFlatMirk::TFlatMirk(const TMirk& network) {
+  std::vector<double> layers[4];
+  for (int k = 1; k <= 4; ++k) layers[k - 1] = network.GetWeightLayer(k);
+  std::vector<int> inputMF, outputMF;
+  network.GetStructure(nI, nC, inputMF, nR, nA, outputMF, nO);
+  offset.assign(5, 0);
+  for (int k = 0; k < 4; ++k) {
+    offset[static_cast<size_t>(k) + 1] = offset[static_cast<size_t>(k)] + layers[k].size();
+    weights.insert(weights.end(), layers[k].begin(), layers[k].end());
+  }
+  trainable.assign(weights.size(), 0);
+  penalised.assign(weights.size(), 0);
+
+  // Conditions: owner, neighbours, trainability of node and arc.
+  const auto& condition = dynamic_cast<const TConditionLayer&>(*network.GetLayer(TMirk::kConditionLayer));
+  const TBasicConnections& toCondition = *network.GetConnections(TMirk::kInputLayer, TMirk::kConditionLayer);
+  inputOf.resize(static_cast<size_t>(nC));
+  left.assign(static_cast<size_t>(nC), -1);
+  right.assign(static_cast<size_t>(nC), -1);
+  for (int c = 0; c < nC; ++c) {
+    const size_t i = static_cast<size_t>(c);
+    inputOf[i] = condition.GetInputOf(c);
+    const int mf = condition.GetMFIndex(c);
+    if (mf > 0) left[i] = c - 1;
+    if (mf + 1 < inputMF[static_cast<size_t>(inputOf[i])]) right[i] = c + 1;
+    trainable[Offset(1) + i] =
+        condition.GetConditionNeuron(c).trainable && PassesMask(toCondition.GetFlags(inputOf[i], c), FMaskAll);
+  }
+  // Rule arcs, source-major as GetWeightLayer lists them.
+  const TBasicConnections& rules = *network.GetConnections(TMirk::kConditionLayer, TMirk::kRuleLayer);
+  const TBasicConnections& actions = *network.GetConnections(TMirk::kRuleLayer, TMirk::kActionLayer);
+  ruleOn.resize(static_cast<size_t>(nC) * static_cast<size_t>(nR));
+  for (int c = 0; c < nC; ++c) {
+    for (int r = 0; r < nR; ++r) {
+      const size_t i = static_cast<size_t>(c) * static_cast<size_t>(nR) + static_cast<size_t>(r);
+      const TArcFlags flags = rules.GetFlags(c, r);
+      ruleOn[i] = (flags & FMaskExists) != 0;
+      penalised[Offset(2) + i] = ruleOn[i];
+      trainable[Offset(2) + i] = PassesMask(flags, FMaskAll);
+    }
+  }
+  actionOn.resize(static_cast<size_t>(nR) * static_cast<size_t>(nA));
+  for (int r = 0; r < nR; ++r) {
+    for (int a = 0; a < nA; ++a) {
+      const size_t i = static_cast<size_t>(r) * static_cast<size_t>(nA) + static_cast<size_t>(a);
+      const TArcFlags flags = actions.GetFlags(r, a);
+      actionOn[i] = (flags & FMaskExists) != 0;
+      penalised[Offset(3) + i] = actionOn[i];
+      trainable[Offset(3) + i] = PassesMask(flags, FMaskAll);
+    }
+  }
+  // Actions: blocks per output, trainability of their arcs.
+  const TBasicConnections& toOutput = *network.GetConnections(TMirk::kActionLayer, TMirk::kOutputLayer);
+  outputStart.assign(static_cast<size_t>(nO) + 1, 0);
+  for (int k = 0; k < nO; ++k)
+    outputStart[static_cast<size_t>(k) + 1] = outputStart[static_cast<size_t>(k)] + outputMF[static_cast<size_t>(k)];
+  for (int k = 0; k < nO; ++k) {
+    for (int a = outputStart[static_cast<size_t>(k)]; a < outputStart[static_cast<size_t>(k) + 1]; ++a) {
+      trainable[Offset(4) + static_cast<size_t>(a)] = PassesMask(toOutput.GetFlags(a, k), FMaskAll);
+    }
+  }
+
+  nzCond.resize(static_cast<size_t>(nC));
+  nzMu.resize(static_cast<size_t>(nC));
+  h.resize(static_cast<size_t>(nR));
+  dh.resize(static_cast<size_t>(nR));
+  g.resize(static_cast<size_t>(nA));
+  dm.resize(static_cast<size_t>(nA));
+  y.resize(static_cast<size_t>(nO));
+  dy.resize(static_cast<size_t>(nO));
+  num.resize(static_cast<size_t>(nO));
+  den.resize(static_cast<size_t>(nO));
+}
+
+std::vector<double> TFlatMirk::Working() const {
+  std::vector<double> w = weights;
+  for (size_t i = 0; i < ruleOn.size(); ++i) {
+    if (!ruleOn[i]) w[Offset(2) + i] = 0.0;
+  }
+  for (size_t i = 0; i < actionOn.size(); ++i) {
+    if (!actionOn[i]) w[Offset(3) + i] = 0.0;
+  }
+  return w;
+}
+
+void TFlatMirk::Store(TMirk& network, std::span<const double> w) const {
+  MIRK_CHECK(w.size() == weights.size());
+  for (int k = 1; k <= 4; ++k) {
+    std::vector<double> layer(weights.begin() + static_cast<std::ptrdiff_t>(Offset(k)),
+                              weights.begin() + static_cast<std::ptrdiff_t>(Offset(k + 1)));
+    for (size_t i = 0; i < layer.size(); ++i) {
+      if (trainable[Offset(k) + i]) layer[i] = w[Offset(k) + i];
+    }
+    network.SetWeightLayer(k, layer);
+  }
+}
+
+double TFlatMirk::Sigmoid(double x) const noexcept {
+  if (exact) return mirk::Sigmoid(x);
+  return x < -500.0 ? 1e-300 : 1.0 / (1.0 + std::exp(-x));
+}
+
+// The layers' arithmetic exactly: a sum starts at +0.0 and takes its products
+// in source order, and the layer adds it to a net input of 0.0. A product
+// with a membership of 0 adds a zero, which changes no such sum, so only the
+// nonzero memberships are visited.
+int TFlatMirk::Forward(const double* w, const double* x) const {
+  const double* centre = w + Offset(1);
+  int nz = 0;
+  for (int c = 0; c < nC; ++c) {
+    const size_t i = static_cast<size_t>(c);
+    const double mu = ConditionDegree(x[inputOf[i]], centre[i], left[i] >= 0 ? centre + left[i] : nullptr,
+                                      right[i] >= 0 ? centre + right[i] : nullptr);
+    if (mu != 0.0) {
+      nzCond[static_cast<size_t>(nz)] = c;
+      nzMu[static_cast<size_t>(nz)] = mu;
+      ++nz;
+    }
+  }
+  // Each sum keeps its order (sources upwards) while the loops run along
+  // the stored rows of weights; absent arcs hold 0.0 and add nothing.
+  const size_t rules = static_cast<size_t>(nR);
+  std::fill(h.begin(), h.end(), 0.0);
+  for (int k = 0; k < nz; ++k) {
+    const double* from = w + Offset(2) + static_cast<size_t>(nzCond[static_cast<size_t>(k)]) * rules;
+    const double mu = nzMu[static_cast<size_t>(k)];
+    for (size_t r = 0; r < rules; ++r) h[r] += from[r] * mu;
+  }
+  for (size_t r = 0; r < rules; ++r) h[r] = Sigmoid(0.0 + h[r]);
+  const size_t actions = static_cast<size_t>(nA);
+  std::fill(g.begin(), g.end(), 0.0);
+  for (size_t r = 0; r < rules; ++r) {
+    const double* from = w + Offset(3) + r * actions;
+    const double hr = h[r];
+    for (size_t a = 0; a < actions; ++a) g[a] += from[a] * hr;
+  }
+  for (size_t a = 0; a < actions; ++a) g[a] = Sigmoid(0.0 + g[a]);
+  const double* z = w + Offset(4);
+  for (int k = 0; k < nO; ++k) {
+    const size_t o = static_cast<size_t>(k);
+    double numerator = 0.0;
+    double denominator = 0.0;
+    for (int a = outputStart[o]; a < outputStart[o + 1]; ++a) {
+      numerator += g[static_cast<size_t>(a)] * z[a];
+      denominator += g[static_cast<size_t>(a)];
+    }
+    num[o] = numerator;
+    den[o] = denominator;
+    y[o] = numerator == 0.0 || denominator == 0.0 ? 0.0 : numerator / denominator;
+  }
+  return nz;
+}
+
+double TFlatMirk::Evaluate(std::span<const double> w, const TRows& rows, std::span<const int> order, int begin, int end,
+                           TErrorKind kind, std::span<double> grad) const {
+  MIRK_CHECK(w.size() == weights.size());
+  MIRK_CHECK(rows.inputs == nI && rows.outputs == nO);
+  MIRK_CHECK(grad.empty() || grad.size() == weights.size());
+  double sum = 0.0;
+  for (int n = begin; n < end; ++n) {
+    const int row = order.empty() ? n : order[static_cast<size_t>(n)];
+    const double* x = rows.Input(row);
+    const double* t = rows.Target(row);
+    const int nz = Forward(w.data(), x);
+    // The error as the measures add it, and its slope per output.
+    for (int k = 0; k < nO; ++k) {
+      const size_t o = static_cast<size_t>(k);
+      double slope = 0.0;
+      if (kind == TErrorKind::Squares) {
+        const double d = t[k] - y[o];
+        sum += d * d;
+        slope = -2.0 * d;
+      } else if (y[o] == 1.0 || y[o] == 0.0) {
+        sum += t[k] == y[o] ? 0.0 : TErrorCrossEntropyObj::kCertainMiss;
+      } else {
+        sum += -t[k] * std::log(y[o]) - (1.0 - t[k]) * std::log(1.0 - y[o]);
+        slope = -t[k] / y[o] + (1.0 - t[k]) / (1.0 - y[o]);
+      }
+      dy[o] = slope;
+    }
+    if (!grad.empty()) Backward(w.data(), x, nz, grad.data());
+  }
+  return sum;
+}
+
+void TFlatMirk::RowJacobian(std::span<const double> w, const double* x, int output, std::span<double> grad) const {
+  MIRK_CHECK(w.size() == weights.size() && grad.size() == weights.size());
+  MIRK_CHECK(output >= 0 && output < nO);
+  const int nz = Forward(w.data(), x);
+  std::fill(dy.begin(), dy.end(), 0.0);
+  dy[static_cast<size_t>(output)] = 1.0;
+  std::fill(grad.begin(), grad.end(), 0.0);
+  Backward(w.data(), x, nz, grad.data());
+}
+
+double TFlatMirk::Output(int output) const { return y[static_cast<size_t>(output)]; }
+
+// From the slopes dy of the outputs of the row that Forward left in the
+// workspace back to every weight, added to grad.
+void TFlatMirk::Backward(const double* w, const double* x, int nz, double* grad) const {
+  const double* centre = w + Offset(1);
+  const double* rule = w + Offset(2);
+  const double* action = w + Offset(3);
+  const double* z = w + Offset(4);
+  double* gCentre = grad + Offset(1);
+  double* gRule = grad + Offset(2);
+  double* gAction = grad + Offset(3);
+  double* gZ = grad + Offset(4);
+  std::fill(dm.begin(), dm.end(), 0.0);
+  bool any = false;
+  for (int k = 0; k < nO; ++k) {
+    const size_t o = static_cast<size_t>(k);
+    const double slope = dy[o];
+    // Where a sum is exactly 0 the output is held at 0: no slope there.
+    if (slope == 0.0 || num[o] == 0.0 || den[o] == 0.0) continue;
+    any = true;
+    for (int a = outputStart[o]; a < outputStart[o + 1]; ++a) {
+      const size_t i = static_cast<size_t>(a);
+      gZ[a] += slope * g[i] / den[o];
+      const double dg = slope * (z[a] - y[o]) / den[o];
+      dm[i] = dg * g[i] * (1.0 - g[i]);
+    }
+  }
+  if (!any) return;
+  const size_t rules = static_cast<size_t>(nR);
+  const size_t actions = static_cast<size_t>(nA);
+  for (size_t r = 0; r < rules; ++r) {
+    const double hr = h[r];
+    const double* v = action + r * actions;
+    double* gv = gAction + r * actions;
+    double back = 0.0;
+    for (size_t a = 0; a < actions; ++a) {
+      gv[a] += dm[a] * hr;
+      back += dm[a] * v[a];
+    }
+    dh[r] = back * hr * (1.0 - hr);  // the slope at the rule's net input
+  }
+  for (int k = 0; k < nz; ++k) {
+    const size_t c = static_cast<size_t>(nzCond[static_cast<size_t>(k)]);
+    const double mu = nzMu[static_cast<size_t>(k)];
+    const double* wc = rule + c * rules;
+    double* gc = gRule + c * rules;
+    double back = 0.0;
+    for (size_t r = 0; r < rules; ++r) {
+      gc[r] += dh[r] * mu;
+      back += dh[r] * wc[r];
+    }
+    // The degree's slopes in its own centre and its neighbours', case by
+    // case as ConditionDegree decides; shoulders and zeros are flat.
+    const double xc = x[inputOf[c]];
+    const double cc = centre[c];
+    const int l = left[c];
+    const int rr = right[c];
+    if ((l < 0 && xc <= cc) || (rr < 0 && xc >= cc)) continue;
+    if (xc >= cc && xc < centre[rr]) {
+      const double d = centre[rr] - cc;
+      gCentre[c] += back * (centre[rr] - xc) / (d * d);
+      gCentre[rr] += back * (xc - cc) / (d * d);
+    } else if (xc <= cc && xc > centre[l]) {
+      const double e = cc - centre[l];
+      gCentre[c] -= back * (xc - centre[l]) / (e * e);
+      gCentre[l] -= back * (cc - xc) / (e * e);
+    }
+  }
+}
+
+namespace {
+
+// The nearest point, in the least-squares sense, to c[begin..end) in which
+// every centre lies at least `gap` above its left neighbour and within
+// [low, high], moving only the movable ones: each run of movable centres
+// between fixed ones is pooled where it is out of order (pool adjacent
+// violators, after shifting centre i down by i * gap so that the order is
+// plain), then clipped to its fixed neighbours and the bounds.
+void Order(double* c, const unsigned char* movable, int begin, int end, double gap, double low, double high,
+           std::vector<double>& sums, std::vector<int>& counts) {
+  for (int first = begin; first < end;) {
+    if (!movable[first]) {
+      ++first;
+      continue;
+    }
+    int last = first;
+    while (last < end && movable[last]) ++last;
+    const auto shifted = [&](int i) { return c[i] - (i - begin) * gap; };
+    const double lo = first > begin ? shifted(first - 1) : low;
+    const double hi = last < end ? shifted(last) : high - (last - 1 - begin) * gap;
+    sums.clear();
+    counts.clear();
+    for (int i = first; i < last; ++i) {
+      sums.push_back(shifted(i));
+      counts.push_back(1);
+      while (sums.size() > 1) {
+        const size_t k = sums.size() - 1;
+        if (sums[k - 1] * counts[k] <= sums[k] * counts[k - 1]) break;
+        sums[k - 1] += sums[k];
+        counts[k - 1] += counts[k];
+        sums.pop_back();
+        counts.pop_back();
+      }
+    }
+    int i = first;
+    for (size_t k = 0; k < sums.size(); ++k) {
+      const double mean = std::clamp(sums[k] / counts[k], std::min(lo, hi), hi);
+      // A centre left alone keeps its bits: shifting back and forth could
+      // round it.
+      if (counts[k] == 1 && mean == sums[k]) {
+        ++i;
+        continue;
+      }
+      for (int j = 0; j < counts[k]; ++j, ++i) c[i] = mean + (i - begin) * gap;
+    }
+    first = last;
+  }
+}
+
+}  // namespace
+
+void TFlatMirk::Held(std::span<const double> w, std::span<const double> slope, std::span<unsigned char> held) const {
+  std::fill(held.begin(), held.end(), 0);
+  // A centre is held where it lies on a limit, a neighbour's or a bound,
+  // and descent would push it past.
+  const auto mark = [&](size_t base, int begin, int end, double gap, double low, double high) {
+    const double* c = w.data() + base;
+    const double tolerance = 1e-9 * std::max(std::fabs(c[end - 1] - c[begin]), 1e-300);
+    for (int i = begin; i < end; ++i) {
+      const size_t k = base + static_cast<size_t>(i);
+      if (!trainable[k] || slope[k] == 0.0) continue;
+      const double floor = i > begin ? c[i - 1] + gap : low;
+      const double ceiling = i + 1 < end ? c[i + 1] - gap : high;
+      if ((slope[k] > 0.0 && c[i] <= floor + tolerance) || (slope[k] < 0.0 && c[i] >= ceiling - tolerance)) {
+        held[k] = 1;
+      }
+    }
+  };
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  const double* centre = w.data() + Offset(1);
+  for (int begin = 0; begin < nC;) {
+    int end = begin + 1;
+    while (end < nC && inputOf[static_cast<size_t>(end)] == inputOf[static_cast<size_t>(begin)]) ++end;
+    const double span = centre[end - 1] - centre[begin];
+    mark(Offset(1), begin, end, std::isfinite(span) && span > 0.0 ? span * kCentreGap : 0.0, -kInfinity, kInfinity);
+    begin = end;
+  }
+  for (int k = 0; k < nO; ++k) {
+    mark(Offset(4), outputStart[static_cast<size_t>(k)], outputStart[static_cast<size_t>(k) + 1], 0.0, 0.0, 1.0);
+  }
+}
+
+void TFlatMirk::Project(std::span<double> w) const {
+  std::vector<double> sums;
+  std::vector<int> counts;
+  double* centre = w.data() + Offset(1);
+  const unsigned char* cTrainable = trainable.data() + Offset(1);
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  for (int begin = 0; begin < nC;) {
+    int end = begin + 1;
+    while (end < nC && inputOf[static_cast<size_t>(end)] == inputOf[static_cast<size_t>(begin)]) ++end;
+    // Condition centres never meet: two equal ones would make a function
+    // jump where a row lies on them.
+    const double span = centre[end - 1] - centre[begin];
+    const double gap = std::isfinite(span) && span > 0.0 ? span * kCentreGap : 0.0;
+    Order(centre, cTrainable, begin, end, gap, -kInfinity, kInfinity, sums, counts);
+    begin = end;
+  }
+  // Action centres stay within [0, 1], so the outputs do.
+  double* z = w.data() + Offset(4);
+  const unsigned char* zTrainable = trainable.data() + Offset(4);
+  for (int k = 0; k < nO; ++k) {
+    Order(z, zTrainable, outputStart[static_cast<size_t>(k)], outputStart[static_cast<size_t>(k) + 1], 0.0, 0.0, 1.0,
+          sums, counts);
+  }
+}
+
+}  // namespace mirk::detail

@@ -1,0 +1,160 @@
+// Gradient training of a Mirk network on a data set: a new network from a
+// shape, the gradient of its error, training with early stopping and
+// restarts, and pruning of the weak rule arcs that training with forgetting
+// leaves behind.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "KQmessage/KQML.h"
+
+namespace mirk {
+
+class Data;
+class TMirk;
+
+// Membership counts of every input, the number of rules, membership counts
+// of every output.
+struct TMirkShape {
+  std::vector<int> inputMF;
+  int rules = 0;
+  std::vector<int> outputMF;
+};
+
+// A new network of the shape for the data set: every input's condition
+// centres spread evenly over the range of its column in the data's occupied
+// rows (ResetCentres, then stretched from [0, 1]; a constant column gets the
+// range value - 0.5 to value + 0.5), rule weights drawn from [minWeight,
+// maxWeight) by InitWeights from the process-wide generator, action centres
+// evenly over [0, 1]. Refusals, TException (category "Bad Parameter", where
+// "NewMirk"), besides those of the TMirk constructor: "Invalid weight range",
+// "Data set has no rows", "Data set has too few inputs" (or "outputs"),
+// "Input column is not finite".
+std::unique_ptr<TMirk> NewMirk(const TMirkShape& shape, const Data& data, double minWeight = -1.0,
+                               double maxWeight = 1.0);
+
+// The error a network is trained on: the root-mean-square error of the
+// squares, or the cross-entropy of outputs meant as probabilities.
+enum class TErrorKind { Squares, CrossEntropy };
+
+// How the weights move.
+// - Lbfgs (the default): full-batch L-BFGS. It needs no step size: a line
+//   search (strong Wolfe conditions) finds each step, and the inverse of the
+//   Gauss-Newton diagonal, refreshed every 25 epochs, scales the weights,
+//   whose slopes differ by orders of magnitude between the layers (action
+//   centres against rule weights). The small data sets these networks fit
+//   make full passes cheap.
+// - Adam: mini-batches with an adaptive step per weight and momentum, for
+//   data sets too large for full passes; learningRate is its step.
+// - Marquardt: Levenberg-Marquardt on the squares error, solving the damped
+//   normal equations of the free weights each epoch: few epochs on small
+//   networks, but each costs the cube of the weights' count, and it settles
+//   in narrow minima that generalise less well. Not for cross-entropy nor
+//   "LWF".
+enum class TTrainMethod { Lbfgs, Adam, Marquardt };
+
+// One epoch: a full pass over the training rows (one L-BFGS or
+// Levenberg-Marquardt step, or one pass of mini-batches).
+struct TEpochRecord {
+  int restart = 0;
+  int epoch = 0;                 // from 1 within its restart
+  double trainError = 0.0;       // error of the training rows, without penalty
+  double validationError = 0.0;  // of the validation rows; trainError without them
+};
+
+struct TTrainOptions {
+  TTrainMethod method = TTrainMethod::Lbfgs;
+  TErrorKind error = TErrorKind::Squares;
+  int epochs = 500;   // at most, per restart
+  int patience = 50;  // stop a restart after this many epochs without a better monitored error; 0: never
+  int restarts = 1;   // runs, the best monitored error kept
+  std::uint32_t seed = 1;
+  // Adam: step size, mini-batch rows (0: all rows).
+  double learningRate = 0.01;
+  int batchSize = 32;
+  // L-BFGS: pairs of past steps kept.
+  int memory = 10;
+  // Range of the rule weights drawn for every restart after the first.
+  double minWeight = -1.0;
+  double maxWeight = 1.0;
+  // Train with the sigmoid in extended precision, as the network computes
+  // it: slower (most of the time goes into the exponential), and every
+  // error seen during training is then bit for bit the network's. Without
+  // it the errors of training differ from recall in the last digits; the
+  // errors of the result are always the network's own.
+  bool exactSigmoid = false;
+  // Keep the first and the last condition centre of every input where they
+  // are, so that an input's functions keep covering its range.
+  bool pinEndCentres = true;
+  // Weight penalty on the rule arcs, as the error measures take it: "NONE",
+  // "QUADPENALTY" (EPSILON1, EPSILON2, BETA) or "LWF" (LEARNINGRATE,
+  // FORGETTINGRATE).
+  TKQstructure penalty{"NONE"};
+  // Called after every epoch, as it ends.
+  std::function<void(const TEpochRecord&)> progress;
+};
+
+struct TTrainResult {
+  std::vector<TEpochRecord> epochs;  // every epoch of every restart, in order
+  int bestRestart = 0;
+  int bestEpoch = 0;             // 0: the starting network was the best
+  double trainError = 0.0;       // of the network returned
+  double validationError = 0.0;  // of the network returned; trainError without validation rows
+};
+
+// Trains the network on the training rows and leaves it at the weights with
+// the lowest monitored error (the validation rows' when given, else the
+// training rows') seen in any restart. Restart 0 starts from the network as
+// given; every further restart starts from it with its trainable rule
+// weights drawn afresh from [minWeight, maxWeight) by the trainer's own
+// generator, seeded with options.seed, which also orders the mini-batches.
+// The process-wide generator is not touched, so the result depends only on
+// the network, the data and the options: the same ones give bit-identical
+// networks.
+//
+// Only weights that exist and are trainable change: condition centres whose
+// node and arc are trainable (less the end ones when pinned), rule arcs of
+// weight layers 2 and 3, action centres. After every step the centres of
+// each variable are put back in order where a step would swap them, and the
+// action centres into [0, 1], so the outputs stay in [0, 1].
+//
+// Rows are read in ring order through the data's column selections; the
+// targets of cross-entropy must lie in [0, 1]. Those of squares may lie
+// anywhere, though the outputs cannot leave [0, 1]: targets mapped into
+// [0.1, 0.9] fit best, with room for the action centres beyond them. The
+// penalty covers the existing arcs of weight layers 2 and 3 and adds to the
+// error that is minimised (not to the errors reported). Refusals, TException (category
+// "Bad Parameter", where "TrainMirk"): training rows missing, too few
+// columns, options out of range, Marquardt with cross-entropy or "LWF"; a
+// network that does not follow the Mirk plan as TMirk::GetWeightLayer
+// refuses it; an unknown penalty name is a TKQstructure::Error, as the
+// error measures throw it.
+TTrainResult TrainMirk(TMirk& network, const Data& training, const Data* validation, const TTrainOptions& options);
+
+// The error of the network over the data set as the error measures compute
+// it (TErrorRMSObj or TErrorCrossEntropyObj, with AddPenalty of the
+// existing arcs of weight layers 2 and 3), and its gradient with respect to
+// every weight, laid out as the four weight layers of GetWeightLayer one
+// after the other. Weights that do not exist or are not trainable get 0.
+struct TErrorGradient {
+  double error = 0.0;
+  std::vector<double> gradient;
+};
+TErrorGradient MirkErrorGradient(const TMirk& network, const Data& data, TErrorKind kind,
+                                 const TKQstructure* penalty = nullptr);
+
+// Removes every trainable arc of weight layers 2 and 3 whose weight lies
+// within (-threshold, threshold), then the rule nodes left without outgoing
+// arcs (the network's PruneNodes). Frozen arcs stay. Returns how many arcs
+// and rule nodes went. A network that does not follow the Mirk plan is
+// refused as TMirk::GetWeightLayer refuses it.
+struct TPruneCount {
+  int arcs = 0;
+  int rules = 0;
+};
+TPruneCount PruneMirk(TMirk& network, double threshold);
+
+}  // namespace mirk

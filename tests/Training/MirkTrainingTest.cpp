@@ -1,0 +1,489 @@
+// Training of Mirk networks: the gradient against finite differences of the
+// error measures, what training may and may not change, determinism, a small
+// problem learned, pruning and new networks from a shape.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "DataObject/Data.h"
+#include "FileHandler/Filer.h"
+#include "KQmessage/KQML.h"
+#include "Mirk/TMirk.h"
+#include "NeuralNets/Random.h"
+#include "NeuralNets/TBasicConnections.h"
+#include "NeuralNets/TErrorObj.h"
+#include "Training/MirkTraining.h"
+#include "support/TestUtil.h"
+
+namespace mirk {
+namespace {
+
+// Sorted draws from [low, high): the centres of one variable.
+std::vector<double> SortedDraws(TRandom& random, int count, double low, double high) {
+  std::vector<double> values(static_cast<size_t>(count));
+  for (double& v : values) v = random.Weight(low, high);
+  std::sort(values.begin(), values.end());
+  return values;
+}
+
+// A network of the shape with every weight drawn: centres in order, rule
+// weights in [-2, 2), action centres in [0, 1).
+std::unique_ptr<TMirk> RandomMirk(const TMirkShape& shape, TRandom& random) {
+  const int inputs = static_cast<int>(shape.inputMF.size());
+  const int outputs = static_cast<int>(shape.outputMF.size());
+  auto net = std::make_unique<TMirk>(inputs, shape.inputMF, shape.rules, shape.outputMF, outputs);
+  std::vector<double> centres, actions;
+  for (const int m : shape.inputMF) {
+    for (const double c : SortedDraws(random, m, -0.1, 1.1)) centres.push_back(c);
+  }
+  for (const int m : shape.outputMF) {
+    for (const double c : SortedDraws(random, m, 0.0, 1.0)) actions.push_back(c);
+  }
+  net->SetWeightLayer(1, centres);
+  net->SetWeightLayer(4, actions);
+  for (const int layer : {2, 3}) {
+    std::vector<double> w = net->GetWeightLayer(layer);
+    for (double& v : w) v = random.Weight(-2.0, 2.0);
+    net->SetWeightLayer(layer, w);
+  }
+  return net;
+}
+
+// Rows of inputs drawn from [-0.2, 1.2) and targets from [0, 1).
+std::unique_ptr<Data> RandomData(TRandom& random, int rows, int inputs, int outputs) {
+  auto data = std::make_unique<Data>(rows, inputs, outputs, false);
+  std::vector<double> in(static_cast<size_t>(inputs)), out(static_cast<size_t>(outputs));
+  for (int r = 0; r < rows; ++r) {
+    for (double& v : in) v = random.Weight(-0.2, 1.2);
+    for (double& v : out) v = random.Weight(0.0, 1.0);
+    data->AppendRow(in, out);
+  }
+  return data;
+}
+
+// The weights of the existing arcs of weight layers 2 and 3, in the order of
+// GetWeightLayer: what the penalty covers.
+std::vector<double> PenalisedWeights(const TMirk& net) {
+  int inputs, conditions, rules, actions, outputs;
+  std::vector<int> inputMF, outputMF;
+  net.GetStructure(inputs, conditions, inputMF, rules, actions, outputMF, outputs);
+  std::vector<double> weights;
+  for (const int layer : {2, 3}) {
+    const std::vector<double> w = net.GetWeightLayer(layer);
+    const int to = layer == 2 ? rules : actions;
+    for (size_t i = 0; i < w.size(); ++i) {
+      bool exists = false;
+      net.WeightExists(layer, static_cast<int>(i) / to, static_cast<int>(i) % to, exists);
+      if (exists) weights.push_back(w[i]);
+    }
+  }
+  return weights;
+}
+
+// The error through the network's own recall and the library's measures.
+double MeasuredError(TMirk& net, Data& data, TErrorKind kind, const TKQstructure* penalty) {
+  std::unique_ptr<Data> produced;
+  net.RecallOutputOnly(&data, produced);
+  const int outputs = data.GetNumOutputs();
+  TErrorRMSObj squares(outputs);
+  TErrorCrossEntropyObj entropy(outputs);
+  TErrorObj& measure = kind == TErrorKind::Squares ? static_cast<TErrorObj&>(squares) : entropy;
+  std::vector<double> target(static_cast<size_t>(outputs)), actual(static_cast<size_t>(outputs));
+  for (int r = 0; r < data.GetNumDataRows(); ++r) {
+    data.GetOutputRow(r, target);
+    produced->GetOutputRow(r, actual);
+    measure.Accumulate(target, actual);
+  }
+  measure.AddPenalty(PenalisedWeights(net), penalty);
+  return measure.Result();
+}
+
+std::vector<double> AllWeights(const TMirk& net) {
+  std::vector<double> all;
+  for (int layer = 1; layer <= 4; ++layer) {
+    const std::vector<double> w = net.GetWeightLayer(layer);
+    all.insert(all.end(), w.begin(), w.end());
+  }
+  return all;
+}
+
+struct GradientCase {
+  const char* name;
+  TMirkShape shape;
+  TErrorKind kind;
+  const char* penalty;  // text form of the parameter structure
+};
+
+// Every trainable weight, each weight kind, moved by a central difference:
+// the analytic slope agrees to 1e-6 relative error. Pruned and frozen
+// arcs have no slope. The rows are drawn, so none lies on a centre, where
+// the degrees have kinks.
+TEST(MirkTraining, GradientMatchesCentralDifferencesOfTheErrorMeasures) {
+  const GradientCase cases[] = {
+      {"one input, one rule", {{2}, 1, {2}}, TErrorKind::Squares, "(NONE)"},
+      {"two inputs, two outputs", {{3, 2}, 4, {3, 2}}, TErrorKind::Squares, "(NONE)"},
+      {"three inputs, weight decay",
+       {{4, 2, 3}, 6, {5}},
+       TErrorKind::Squares,
+       "(QUADPENALTY :EPSILON1 0.3 :EPSILON2 0.02 :BETA 2)"},
+      {"cross-entropy with forgetting",
+       {{3, 3}, 5, {2, 2, 3}},
+       TErrorKind::CrossEntropy,
+       "(LWF :LEARNINGRATE 0.5 :FORGETTINGRATE 0.1)"},
+  };
+  TRandom random(2024);
+  for (const GradientCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<TMirk> net = RandomMirk(c.shape, random);
+    const int inputs = static_cast<int>(c.shape.inputMF.size());
+    const int outputs = static_cast<int>(c.shape.outputMF.size());
+    std::unique_ptr<Data> data = RandomData(random, 25, inputs, outputs);
+    // One pruned and one frozen arc in each rule layer, a frozen centre of
+    // each kind: none of them has a slope.
+    const int rules = c.shape.rules;
+    int actions = 0;
+    for (const int m : c.shape.outputMF) actions += m;
+    net->GetConnections(TMirk::kConditionLayer, TMirk::kRuleLayer)->RemoveWeight(0, 0);
+    net->GetConnections(TMirk::kRuleLayer, TMirk::kActionLayer)->RemoveWeight(0, 0);
+    net->FreezeWeight(2, rules - 1, 1);
+    net->FreezeWeight(3, 1, rules - 1);
+    net->FreezeWeight(1, 1, 0);
+    net->FreezeWeight(4, 0, 1);
+    const std::vector<std::pair<int, size_t>> fixed = {{1, 1},
+                                                       {2, 0},
+                                                       {2, static_cast<size_t>(2 * rules - 1)},
+                                                       {3, 0},
+                                                       {3, static_cast<size_t>((rules - 1) * actions + 1)},
+                                                       {4, 1}};
+    const std::unique_ptr<TKQstructure> penalty = TKQstructure::Parse(c.penalty);
+
+    const TErrorGradient analytic = MirkErrorGradient(*net, *data, c.kind, penalty.get());
+    EXPECT_EQ(analytic.error, MeasuredError(*net, *data, c.kind, penalty.get()));
+
+    std::vector<double> all = AllWeights(*net);
+    ASSERT_EQ(analytic.gradient.size(), all.size());
+    double largest = 0.0;
+    for (const double g : analytic.gradient) largest = std::max(largest, std::fabs(g));
+    ASSERT_GT(largest, 0.0);
+    size_t i = 0;
+    for (int layer = 1; layer <= 4; ++layer) {
+      const std::vector<double> original = net->GetWeightLayer(layer);
+      for (size_t k = 0; k < original.size(); ++k, ++i) {
+        const double h = 1e-6 * std::max(1.0, std::fabs(original[k]));
+        std::vector<double> moved = original;
+        moved[k] = original[k] + h;
+        net->SetWeightLayer(layer, moved);
+        const double up = MeasuredError(*net, *data, c.kind, penalty.get());
+        moved[k] = original[k] - h;
+        net->SetWeightLayer(layer, moved);
+        const double down = MeasuredError(*net, *data, c.kind, penalty.get());
+        net->SetWeightLayer(layer, original);
+        const double numeric = (up - down) / (2.0 * h);
+        const double slope = analytic.gradient[i];
+        if (std::find(fixed.begin(), fixed.end(), std::pair{layer, k}) != fixed.end()) {
+          EXPECT_EQ(slope, 0.0) << "layer " << layer << " weight " << k;
+          continue;
+        }
+        const double scale = std::max({std::fabs(numeric), std::fabs(slope), 1e-3 * largest});
+        EXPECT_LT(std::fabs(slope - numeric) / scale, 1e-6)
+            << "layer " << layer << " weight " << k << ": " << slope << " against " << numeric;
+      }
+    }
+  }
+}
+
+// Rows of a grid over [0, 1]^2 with target f(x0, x1).
+template <class F>
+std::unique_ptr<Data> GridData(int steps, F f) {
+  auto data = std::make_unique<Data>(steps * steps, 2, 1, false);
+  for (int i = 0; i < steps; ++i) {
+    for (int j = 0; j < steps; ++j) {
+      const double x0 = i / (steps - 1.0), x1 = j / (steps - 1.0);
+      data->AppendRow(std::vector{x0, x1}, std::vector{f(x0, x1)});
+    }
+  }
+  return data;
+}
+
+double RecalledError(TMirk& net, Data& data) {
+  double error = 0.0;
+  net.RecallOutputOnly(&data, error);
+  return error;
+}
+
+// Frozen and pruned arcs and frozen or pinned centres keep their bits; the
+// rest moves, with each variable's centres in order and the action centres
+// within [0, 1]. The errors returned are the network's own.
+TEST(MirkTraining, ChangesOnlyTrainableWeightsAndKeepsCentresInOrder) {
+  const struct {
+    const char* name;
+    TTrainMethod method;
+    int epochs;
+  } methods[] = {{"L-BFGS", TTrainMethod::Lbfgs, 40}, {"Adam", TTrainMethod::Adam, 15}};
+  for (const auto& m : methods) {
+    SCOPED_TRACE(m.name);
+    TRandom random(99);
+    std::unique_ptr<TMirk> net = RandomMirk({{3, 4}, 6, {3}}, random);
+    std::unique_ptr<Data> data = GridData(7, [](double a, double b) { return 0.2 + 0.6 * a * b; });
+    net->GetConnections(TMirk::kConditionLayer, TMirk::kRuleLayer)->RemoveWeight(2, 1);
+    net->GetConnections(TMirk::kRuleLayer, TMirk::kActionLayer)->RemoveWeight(4, 2);
+    net->FreezeWeight(2, 3, 5);  // condition 5 -> rule 3
+    net->FreezeWeight(3, 0, 1);  // rule 1 -> action 0
+    net->FreezeWeight(1, 4, 1);  // condition 4 (input 1)
+    net->FreezeWeight(4, 0, 1);  // action 1
+    const std::vector<double> before = AllWeights(*net);
+    // Layer 1: 7 centres, layer 2: 7 x 6, layer 3: 6 x 3, layer 4: 3.
+    const size_t kept[] = {0, 2, 3, 4, 6, 7 + 2 * 6 + 1, 7 + 5 * 6 + 3, 49 + 1 * 3 + 0, 49 + 4 * 3 + 2, 67 + 1};
+
+    TTrainOptions options;
+    options.method = m.method;
+    options.epochs = m.epochs;
+    options.batchSize = 10;
+    const TTrainResult result = TrainMirk(*net, *data, nullptr, options);
+
+    const std::vector<double> after = AllWeights(*net);
+    for (const size_t i : kept)
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(after[i]), std::bit_cast<std::uint64_t>(before[i])) << i;
+    bool exists = true;
+    net->WeightExists(2, 2, 1, exists);
+    EXPECT_FALSE(exists);
+    net->WeightExists(3, 4, 2, exists);
+    EXPECT_FALSE(exists);
+    size_t moved = 0;
+    for (size_t i = 0; i < after.size(); ++i) moved += after[i] != before[i];
+    EXPECT_GT(moved, after.size() / 2);
+    EXPECT_TRUE(std::is_sorted(after.begin(), after.begin() + 3));
+    EXPECT_TRUE(std::is_sorted(after.begin() + 3, after.begin() + 7));
+    EXPECT_TRUE(std::is_sorted(after.begin() + 67, after.end()));
+    for (size_t i = 67; i < after.size(); ++i) {
+      EXPECT_GE(after[i], 0.0);
+      EXPECT_LE(after[i], 1.0);
+    }
+    EXPECT_EQ(result.trainError, RecalledError(*net, *data));
+    EXPECT_LT(result.trainError, result.epochs.front().trainError);
+  }
+}
+
+// The same network, data and options give the same bits, restarts and
+// mini-batches included; another seed gives another network. The
+// process-wide generator is left alone.
+TEST(MirkTraining, SameSeedSameNetwork) {
+  TRandom random(5);
+  const std::unique_ptr<TMirk> start = RandomMirk({{3, 3}, 5, {3}}, random);
+  const std::unique_ptr<Data> data = GridData(6, [](double a, double b) { return 0.5 + 0.3 * (a - b); });
+  TTrainOptions options;
+  options.method = TTrainMethod::Adam;
+  options.batchSize = 7;
+  options.epochs = 6;
+  options.restarts = 3;
+  options.seed = 7;
+  const auto train = [&](std::uint32_t seed) {
+    TMirk net = *start;
+    options.seed = seed;
+    TTrainResult result = TrainMirk(net, *data, nullptr, options);
+    return std::pair{AllWeights(net), result.epochs.size()};
+  };
+  detail::ResetRandomForTesting();
+  const auto first = train(7);
+  EXPECT_EQ(NextRandom(), 346);  // the first draw of the process-wide sequence
+  const auto second = train(7);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(first.second, 18u);
+  EXPECT_NE(train(8).first, first.first);
+}
+
+// A smooth surface of two inputs, learnt from a random start by each method
+// to a stated RMS error; cross-entropy learns a split of the square.
+TEST(MirkTraining, LearnsSmallProblems) {
+  std::unique_ptr<Data> surface = GridData(9, [](double a, double b) { return 0.1 + 0.8 * a * (1.0 - b); });
+  const struct {
+    const char* name;
+    TTrainMethod method;
+    int epochs;
+    double error;
+  } methods[] = {{"L-BFGS", TTrainMethod::Lbfgs, 300, 0.02},
+                 {"Adam", TTrainMethod::Adam, 300, 0.03},
+                 {"Levenberg-Marquardt", TTrainMethod::Marquardt, 40, 0.02}};
+  for (const auto& m : methods) {
+    SCOPED_TRACE(m.name);
+    detail::ResetRandomForTesting();
+    std::unique_ptr<TMirk> net = NewMirk({{3, 3}, 9, {3}}, *surface);
+    TTrainOptions options;
+    options.method = m.method;
+    options.epochs = m.epochs;
+    options.batchSize = 9;
+    const TTrainResult result = TrainMirk(*net, *surface, nullptr, options);
+    EXPECT_GT(result.epochs.front().trainError, 0.1);
+    EXPECT_LT(result.trainError, m.error);
+  }
+
+  TTrainOptions options;
+  detail::ResetRandomForTesting();
+  std::unique_ptr<Data> split = GridData(8, [](double a, double b) { return a + b > 1.0 ? 1.0 : 0.0; });
+  std::unique_ptr<TMirk> classifier = NewMirk({{2, 2}, 4, {2}}, *split);
+  options.error = TErrorKind::CrossEntropy;
+  TrainMirk(*classifier, *split, nullptr, options);
+  std::unique_ptr<Data> produced;
+  classifier->RecallOutputOnly(split.get(), produced);
+  for (int r = 0; r < split->GetNumDataRows(); ++r) {
+    EXPECT_EQ(produced->GetOutputDatum(r, 0) > 0.5, split->GetOutputDatum(r, 0) == 1.0) << "row " << r;
+  }
+}
+
+// With validation rows that nothing can fit, training stops `patience`
+// epochs after the best one and returns the best network.
+TEST(MirkTraining, StopsWhenTheValidationErrorNoLongerFalls) {
+  std::unique_ptr<Data> data = GridData(6, [](double a, double) { return 0.2 + 0.6 * a; });
+  std::unique_ptr<Data> noise = GridData(6, [](double a, double b) { return std::fmod(7.0 * a + 13.0 * b, 1.0); });
+  detail::ResetRandomForTesting();
+  std::unique_ptr<TMirk> net = NewMirk({{3, 3}, 4, {3}}, *data);
+  TTrainOptions options;
+  options.epochs = 400;
+  options.patience = 5;
+  const TTrainResult result = TrainMirk(*net, *data, noise.get(), options);
+  ASSERT_LT(result.epochs.size(), 400u);
+  EXPECT_EQ(result.epochs.size(), static_cast<size_t>(result.bestEpoch + 5));
+  EXPECT_EQ(result.validationError, RecalledError(*net, *noise));
+  EXPECT_EQ(result.trainError, RecalledError(*net, *data));
+}
+
+// Forgetting drives the weights of the arcs from an input the target does
+// not depend on to zero; pruning removes them.
+TEST(MirkTraining, ForgettingLeavesZerosThatPruningRemoves) {
+  std::unique_ptr<Data> data = GridData(7, [](double a, double) { return 0.2 + 0.6 * a; });
+  detail::ResetRandomForTesting();
+  std::unique_ptr<TMirk> net = NewMirk({{3, 3}, 4, {2}}, *data);
+  TTrainOptions options;
+  options.epochs = 200;
+  options.penalty = *TKQstructure::Parse("(LWF :LEARNINGRATE 1 :FORGETTINGRATE 0.05)");
+  TrainMirk(*net, *data, nullptr, options);
+  const std::vector<double> rules = net->GetWeightLayer(2);
+  int zeros = 0;
+  for (const double w : rules) zeros += w == 0.0;
+  EXPECT_GE(zeros, 8);  // of 24
+  const TPruneCount pruned = PruneMirk(*net, 1e-9);
+  EXPECT_GE(pruned.arcs, zeros);
+}
+
+// Pruning removes trainable arcs below the threshold in size, keeps frozen
+// ones, and then the rule nodes left without arcs to the actions.
+TEST(MirkTraining, PruneRemovesWeakArcsThenRulesWithoutConsequences) {
+  TMirk net(1, std::vector{2}, 3, std::vector{2}, 1);
+  net.SetWeightLayer(2, std::vector{0.5, -0.01, 0.02, 0.03, -0.9, 0.0});  // c0: r0 r1 r2, c1: r0 r1 r2
+  net.SetWeightLayer(3, std::vector{0.7, 0.04, -0.02, 0.01, 0.6, -0.8});  // r0: a0 a1, r1, r2
+  net.FreezeWeight(2, 2, 0);                                              // c0 -> r2 (0.02) stays
+  const TPruneCount count = PruneMirk(net, 0.05);
+  EXPECT_EQ(count.arcs, 6);   // c0->r1, c1->r0, c1->r2, r0->a1, r1->a0, r1->a1
+  EXPECT_EQ(count.rules, 1);  // rule 1 had only weak consequences
+  EXPECT_EQ(net.GetWeightLayer(2), (std::vector{0.5, 0.02, 0.0, 0.0}));
+  EXPECT_EQ(net.GetWeightLayer(3), (std::vector{0.7, 0.0, 0.6, -0.8}));
+  bool exists = true;
+  net.WeightExists(2, 1, 1, exists);
+  EXPECT_FALSE(exists);
+}
+
+// A new network: each input's centres evenly over its column's range, the
+// rule weights InitWeights draws, even action centres.
+TEST(MirkTraining, NewNetworkSpreadsCentresOverTheData) {
+  Data data(3, 3, 1, false);
+  data.AppendRow(std::vector{2.0, -1.0, 5.0}, std::vector{0.5});
+  data.AppendRow(std::vector{4.0, 0.0, 5.0}, std::vector{0.5});
+  data.AppendRow(std::vector{3.0, 3.0, 5.0}, std::vector{0.5});
+  detail::ResetRandomForTesting();
+  const std::unique_ptr<TMirk> net = NewMirk({{3, 5, 2}, 4, {3}}, data, -2.0, 2.0);
+  EXPECT_EQ(net->GetWeightLayer(1), (std::vector{2.0, 3.0, 4.0, -1.0, 0.0, 1.0, 2.0, 3.0, 4.5, 5.5}));
+  EXPECT_EQ(net->GetWeightLayer(4), (std::vector{0.0, 0.5, 1.0}));
+  detail::ResetRandomForTesting();
+  TMirk drawn(3, std::vector{3, 5, 2}, 4, std::vector{3}, 1);
+  drawn.InitWeights(-2.0, 2.0);
+  EXPECT_EQ(net->GetWeightLayer(2), drawn.GetWeightLayer(2));
+  EXPECT_EQ(net->GetWeightLayer(3), drawn.GetWeightLayer(3));
+
+  EXPECT_TEXCEPTION(NewMirk({{3, 3, 3, 3}, 4, {3}}, data), "Data set has too few inputs", "Bad Parameter", "NewMirk");
+  EXPECT_TEXCEPTION(NewMirk({{3}, 4, {3, 3}}, data), "Data set has too few outputs", "Bad Parameter", "NewMirk");
+  EXPECT_TEXCEPTION(NewMirk({{3}, 4, {3}}, Data(2, 1, 1, false)), "Data set has no rows", "Bad Parameter", "NewMirk");
+}
+
+TEST(MirkTraining, RefusesBadOptionsAndData) {
+  std::unique_ptr<Data> data = GridData(3, [](double a, double) { return a; });
+  TMirk net(2, std::vector{2, 2}, 2, std::vector{2}, 1);
+  const struct {
+    void (*set)(TTrainOptions&);
+    const char* message;
+  } cases[] = {
+      {[](TTrainOptions& o) { o.epochs = -1; }, "Invalid number of epochs"},
+      {[](TTrainOptions& o) { o.patience = -1; }, "Invalid patience"},
+      {[](TTrainOptions& o) { o.restarts = 0; }, "Invalid number of restarts"},
+      {[](TTrainOptions& o) { o.batchSize = -1; }, "Invalid batch size"},
+      {[](TTrainOptions& o) { o.learningRate = 0.0; }, "Invalid learning rate"},
+      {[](TTrainOptions& o) { o.memory = 0; }, "Invalid L-BFGS memory"},
+      {[](TTrainOptions& o) { o.minWeight = 1.0, o.maxWeight = -1.0; }, "Invalid weight range"},
+  };
+  for (const auto& c : cases) {
+    TTrainOptions options;
+    c.set(options);
+    EXPECT_TEXCEPTION(TrainMirk(net, *data, nullptr, options), c.message, "Bad Parameter", "TrainMirk");
+  }
+  TTrainOptions options;
+  EXPECT_TEXCEPTION(TrainMirk(net, Data(3, 2, 1, false), nullptr, options), "Training data set has no rows",
+                    "Bad Parameter", "TrainMirk");
+  EXPECT_TEXCEPTION(TrainMirk(net, Data(3, 1, 1, false), nullptr, options), "Data set has too few inputs",
+                    "Bad Parameter", "TrainMirk");
+  std::unique_ptr<Data> wide = GridData(3, [](double a, double) { return 2.0 * a; });
+  options.error = TErrorKind::CrossEntropy;
+  EXPECT_TEXCEPTION(TrainMirk(net, *wide, nullptr, options), "Cross-entropy targets must lie in [0, 1]",
+                    "Bad Parameter", "TrainMirk");
+  options.method = TTrainMethod::Marquardt;
+  EXPECT_TEXCEPTION(TrainMirk(net, *data, nullptr, options), "Levenberg-Marquardt needs the squares error",
+                    "Bad Parameter", "TrainMirk");
+  options.error = TErrorKind::Squares;
+  options.penalty = *TKQstructure::Parse("(LWF :LEARNINGRATE 1 :FORGETTINGRATE 0.1)");
+  EXPECT_TEXCEPTION(TrainMirk(net, *data, nullptr, options), "Levenberg-Marquardt takes no LWF penalty",
+                    "Bad Parameter", "TrainMirk");
+  options = TTrainOptions();
+  options.penalty = TKQstructure("DECAY");
+  EXPECT_THROW(TrainMirk(net, *data, nullptr, options), TKQstructure::Error);
+}
+
+// The iris example of examples/: trained on its training file with
+// forgetting and pruned, the network names the species of the test file's
+// flowers by its largest output.
+TEST(MirkTraining, IrisExampleClassifiesTheTestFlowers) {
+  ScratchBuffer buffer;
+  std::unique_ptr<Data> train, test;
+  ASSERT_EQ(LoadDataSet(buffer, std::string(MIRK_EXAMPLES_DIR) + "/iris-train.data", train), SUCCESS);
+  ASSERT_EQ(LoadDataSet(buffer, std::string(MIRK_EXAMPLES_DIR) + "/iris-test.data", test), SUCCESS);
+  ASSERT_EQ(train->GetNumDataRows(), 100);
+  ASSERT_EQ(test->GetNumDataRows(), 50);
+  detail::ResetRandomForTesting();
+  std::unique_ptr<TMirk> net = NewMirk({{3, 3, 3, 3}, 6, {2, 2, 2}}, *train);
+  TTrainOptions options;
+  options.error = TErrorKind::CrossEntropy;
+  options.epochs = 300;
+  options.restarts = 3;
+  options.penalty = *TKQstructure::Parse("(LWF :LEARNINGRATE 1 :FORGETTINGRATE 0.02)");
+  TrainMirk(*net, *train, nullptr, options);
+  PruneMirk(*net, 0.1);
+  std::unique_ptr<Data> produced;
+  net->RecallOutputOnly(test.get(), produced);
+  int right = 0;
+  for (int r = 0; r < test->GetNumDataRows(); ++r) {
+    int best = 0, species = 0;
+    for (int k = 1; k < 3; ++k) {
+      if (produced->GetOutputDatum(r, k) > produced->GetOutputDatum(r, best)) best = k;
+      if (test->GetOutputDatum(r, k) == 1.0) species = k;
+    }
+    right += best == species;
+  }
+  EXPECT_GE(right, 45);  // 47 when written
+}
+
+}  // namespace
+}  // namespace mirk
