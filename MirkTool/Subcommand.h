@@ -29,5 +29,7 @@ std::span<const Subcommand> Subcommands();
 Action SetupInfo(CLI::App& command);
 Action SetupLabels(CLI::App& command);
 Action SetupPlot(CLI::App& command);
+Action SetupPrune(CLI::App& command);
+Action SetupTrain(CLI::App& command);
 
 }  // namespace mirk::tool

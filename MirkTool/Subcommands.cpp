@@ -8,6 +8,8 @@ constexpr Subcommand kSubcommands[] = {
     {"info", "Describe a network: layers, connections, membership functions", SetupInfo},
     {"labels", "Write the default label file of a Mirk network", SetupLabels},
     {"plot", "Draw a Mirk network's membership functions as an SVG image", SetupPlot},
+    {"train", "Learn a Mirk network from a data set file", SetupTrain},
+    {"prune", "Remove a Mirk network's weak rule arcs and the rules left without them", SetupPrune},
 };
 
 }  // namespace

@@ -1,0 +1,54 @@
+// mirk prune NET -o NET [--threshold X]: removes the weak rule arcs of a
+// Mirk network and the rules left without consequences.
+#include <CLI/CLI.hpp>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "FileHandler/NetworkWriter.h"
+#include "FileHandler/ParseTools.h"
+#include "Mirk/TMirk.h"
+#include "MirkTool/Inputs.h"
+#include "MirkTool/OutputFile.h"
+#include "MirkTool/Subcommand.h"
+#include "Training/MirkTraining.h"
+
+namespace mirk::tool {
+
+namespace {
+
+struct PruneOptions {
+  std::string network;
+  std::string output;
+  double threshold = 0.05;
+};
+
+}  // namespace
+
+Action SetupPrune(CLI::App& command) {
+  auto o = std::make_shared<PruneOptions>();
+  command.add_option("NET", o->network, "Mirk network file")->required()->type_name("");
+  command.add_option("-o,--output", o->output, "Network file to write")->required()->type_name("NET");
+  command
+      .add_option("--threshold", o->threshold,
+                  "Remove trainable rule arcs whose weight is below X in size (default 0.05)")
+      ->check(CLI::NonNegativeNumber)
+      ->type_name("X");
+  command.footer(
+      "Arcs into and out of the rule nodes whose weight lies strictly between -X and X are\n"
+      "removed (frozen arcs stay), then every rule node left without an arc to an action.\n"
+      "Training with forgetting, --penalty \"(LWF :LEARNINGRATE l :FORGETTINGRATE f)\", drives\n"
+      "the weights of useless arcs to zero first. One line on standard output tells what went.");
+  return [o] {
+    const std::unique_ptr<TMirk> network = LoadMirkNetwork(o->network);
+    const TPruneCount count = AboutFile(o->network, nullptr, [&] { return PruneMirk(*network, o->threshold); });
+    OutputFile out(o->output);
+    ScratchBuffer scratch;
+    WriteNetwork(scratch, out.Stream(), *network);
+    out.Commit();
+    std::cout << "pruned: " << count.arcs << " arcs, " << count.rules << " rules\n";
+    return 0;
+  };
+}
+
+}  // namespace mirk::tool

@@ -1,0 +1,250 @@
+// mirk train DATA -o NET (--shape IN:RULES:OUT | --from NET) [options]:
+// learns a Mirk network from a data set file and writes it.
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Common/NumberText.h"
+#include "FileHandler/Filer.h"
+#include "FileHandler/NetworkWriter.h"
+#include "FileHandler/ParseTools.h"
+#include "KQmessage/KQML.h"
+#include "Mirk/TMirk.h"
+#include "MirkTool/CommandError.h"
+#include "MirkTool/Inputs.h"
+#include "MirkTool/OutputFile.h"
+#include "MirkTool/Subcommand.h"
+#include "Training/MirkTraining.h"
+
+namespace mirk::tool {
+
+namespace {
+
+struct TrainOptions {
+  std::string data;
+  std::string output;
+  std::string shape;
+  std::string from;
+  std::string validation;
+  double holdout = 0.0;
+  std::string method = "lbfgs";
+  std::string error = "squares";
+  std::string penalty;
+  double initRange = 1.0;
+  bool freeEnds = false;
+  bool exact = false;
+  TTrainOptions train;
+};
+
+// The data set of a file: its first object, which must have rows and
+// expected outputs.
+std::unique_ptr<Data> LoadTrainingData(const std::string& path) {
+  std::ifstream in;
+  std::vector<char> streamBuffer(1 << 16);
+  in.rdbuf()->pubsetbuf(streamBuffer.data(), static_cast<std::streamsize>(streamBuffer.size()));
+  OpenForReading(in, path);
+  ScratchBuffer scratch;
+  std::unique_ptr<Data> first, second;
+  const int status = AboutFile(path, &in, [&] { return ReadDataSets(scratch, in, first, second); });
+  if (status != SUCCESS) throw CommandError(path + ": not a data set file (bad header)");
+  if (first == nullptr || first->GetNumDataRows() == 0) throw CommandError(path + ": the data set has no rows");
+  if (first->GetNumOutputs() <= 0) throw CommandError(path + ": the data set has no expected outputs");
+  return first;
+}
+
+// "3,3:16:2": counts per input (one count for all of them), rules, counts
+// per output (likewise).
+TMirkShape ParseShape(const std::string& text, const Data& data) {
+  const auto fail = [&]() -> TMirkShape {
+    throw CommandError("--shape " + text + ": expected IN:RULES:OUT, such as 3:16:5 or 3,2:8:2");
+  };
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t colon; (colon = text.find(':', start)) != std::string::npos; start = colon + 1) {
+    parts.push_back(text.substr(start, colon - start));
+  }
+  parts.push_back(text.substr(start));
+  if (parts.size() != 3) return fail();
+  const auto number = [&](const std::string& s) {
+    long value = 0;
+    if (s.empty() || !ParseLongPrefix(s, value) || FormatLong(value) != s || value < 0 || value > 1000000) fail();
+    return static_cast<int>(value);
+  };
+  const auto counts = [&](const std::string& s, int columns, const char* what) {
+    std::vector<int> list;
+    size_t from = 0;
+    for (size_t comma; (comma = s.find(',', from)) != std::string::npos; from = comma + 1) {
+      list.push_back(number(s.substr(from, comma - from)));
+    }
+    list.push_back(number(s.substr(from)));
+    if (list.size() == 1) list.assign(static_cast<size_t>(columns), list[0]);
+    if (list.size() != static_cast<size_t>(columns)) {
+      throw CommandError("--shape " + text + ": " + std::to_string(list.size()) + " " + what +
+                         " counts for a data set of " + std::to_string(columns) + " " + what + "s");
+    }
+    return list;
+  };
+  TMirkShape shape;
+  shape.inputMF = counts(parts[0], data.GetNumInputs(), "input");
+  shape.rules = number(parts[1]);
+  shape.outputMF = counts(parts[2], data.GetNumOutputs(), "output");
+  return shape;
+}
+
+// The last `fraction` of the rows, in ring order, moved into a data set of
+// their own.
+std::unique_ptr<Data> HoldOut(std::unique_ptr<Data>& data, double fraction) {
+  const int rows = data->GetNumDataRows();
+  const int held = static_cast<int>(std::lround(fraction * rows));
+  if (held == 0 || held == rows) throw CommandError("--holdout leaves no rows to train on or none to validate");
+  auto kept = std::make_unique<Data>(rows - held, data->GetNumInputs(), data->GetNumOutputs(), false);
+  auto out = std::make_unique<Data>(held, data->GetNumInputs(), data->GetNumOutputs(), false);
+  std::vector<double> in(static_cast<size_t>(data->GetNumInputs())), target(static_cast<size_t>(data->GetNumOutputs()));
+  data->SetCurrentRow(data->GetLastRow());
+  for (int r = 0; r < rows; ++r) {
+    data->GetNextRow(in, target);
+    (r < rows - held ? *kept : *out).AppendRow(in, target);
+  }
+  data = std::move(kept);
+  return out;
+}
+
+std::string Figure(double value) { return FormatGeneral(value, 6); }
+
+}  // namespace
+
+Action SetupTrain(CLI::App& command) {
+  auto o = std::make_shared<TrainOptions>();
+  command.add_option("DATA", o->data, "Data set file: inputs and expected outputs")->required()->type_name("");
+  command.add_option("-o,--output", o->output, "Network file to write")->required()->type_name("NET");
+  // Exactly one start: a new network or one from a file.
+  CLI::Option_group* start = command.add_option_group("start", "Where training starts (one of them)");
+  start
+      ->add_option("--shape", o->shape,
+                   "A new network: membership counts per input (one for all, or a list), rules, counts per "
+                   "output, as 3:16:5 or 3,2:8:2")
+      ->type_name("IN:RULES:OUT");
+  start->add_option("--from", o->from, "Go on training the network of this file")->type_name("NET");
+  start->require_option(1);
+  auto* validation =
+      command.add_option("--validation", o->validation, "Data set whose error picks the best network and stops early")
+          ->type_name("FILE");
+  command
+      .add_option("--holdout", o->holdout,
+                  "Validate on this share of the training rows, the last ones, instead of a file")
+      ->check(CLI::Range(0.0, 1.0))
+      ->excludes(validation)
+      ->type_name("SHARE");
+  command
+      .add_option("--method", o->method,
+                  "lbfgs (full batch, default), adam (mini-batches) or marquardt (Levenberg-Marquardt, squares)")
+      ->check(CLI::IsMember({"lbfgs", "adam", "marquardt"}))
+      ->type_name("NAME");
+  command.add_option("--error", o->error, "squares (default) or cross-entropy (outputs in [0, 1])")
+      ->check(CLI::IsMember({"squares", "cross-entropy"}))
+      ->type_name("NAME");
+  command.add_option("--epochs", o->train.epochs, "Epochs at most per restart (default 500)")
+      ->check(CLI::NonNegativeNumber)
+      ->type_name("N");
+  command
+      .add_option("--patience", o->train.patience,
+                  "Stop a restart after N epochs without a better error, 0 never (default 50)")
+      ->check(CLI::NonNegativeNumber)
+      ->type_name("N");
+  command.add_option("--restarts", o->train.restarts, "Runs from fresh rule weights, the best kept (default 1)")
+      ->check(CLI::Range(1, 1000000))
+      ->type_name("N");
+  command.add_option("--seed", o->train.seed, "Seed of the restarts' weights and the mini-batches (default 1)")
+      ->type_name("N");
+  command.add_option("--learning-rate", o->train.learningRate, "Step size of adam (default 0.01)")
+      ->check(CLI::PositiveNumber)
+      ->type_name("X");
+  command.add_option("--batch", o->train.batchSize, "Rows per mini-batch of adam, 0 all (default 32)")
+      ->check(CLI::NonNegativeNumber)
+      ->type_name("N");
+  command.add_option("--memory", o->train.memory, "Steps L-BFGS remembers (default 10)")
+      ->check(CLI::Range(1, 1000))
+      ->type_name("N");
+  command.add_option("--init-range", o->initRange, "Rule weights are drawn from [-X, X) (default 1)")
+      ->check(CLI::NonNegativeNumber)
+      ->type_name("X");
+  command
+      .add_option("--penalty", o->penalty,
+                  "Weight penalty on the rule arcs, as (QUADPENALTY :EPSILON1 e1 :EPSILON2 e2 :BETA b) or "
+                  "(LWF :LEARNINGRATE l :FORGETTINGRATE f)")
+      ->type_name("KQ");
+  command.add_flag("--free-ends", o->freeEnds, "Train the first and last condition centre of each input too");
+  command.add_flag("--exact", o->exact, "Train with the sigmoid in extended precision, as recall computes it");
+  command.footer(
+      "A new network (--shape) gets its condition centres spread over each input's range in\n"
+      "the data and its rule weights drawn at random. Targets should lie in [0, 1], the range\n"
+      "of the network's outputs; leaving a margin (such as [0.1, 0.9]) fits better. With a\n"
+      "terminal on standard error one line per epoch shows the errors; at the end one line on\n"
+      "standard output gives the errors of the network written.");
+  return [o] {
+    std::unique_ptr<Data> data = LoadTrainingData(o->data);
+    std::unique_ptr<Data> held;
+    if (!o->validation.empty()) held = LoadTrainingData(o->validation);
+    if (o->holdout > 0.0) held = HoldOut(data, o->holdout);
+
+    std::unique_ptr<TMirk> network;
+    if (!o->from.empty()) {
+      network = LoadMirkNetwork(o->from);
+    } else {
+      const TMirkShape shape = ParseShape(o->shape, *data);
+      network = AboutFile(o->data, nullptr, [&] { return NewMirk(shape, *data, -o->initRange, o->initRange); });
+    }
+
+    TTrainOptions& train = o->train;
+    train.method = o->method == "adam"        ? TTrainMethod::Adam
+                   : o->method == "marquardt" ? TTrainMethod::Marquardt
+                                              : TTrainMethod::Lbfgs;
+    train.error = o->error == "cross-entropy" ? TErrorKind::CrossEntropy : TErrorKind::Squares;
+    train.minWeight = -o->initRange;
+    train.maxWeight = o->initRange;
+    train.pinEndCentres = !o->freeEnds;
+    train.exactSigmoid = o->exact;
+    if (!o->penalty.empty()) {
+      try {
+        train.penalty = *TKQstructure::Parse(o->penalty);
+      } catch (const TKQstructure::Error&) {
+        throw CommandError("--penalty " + o->penalty + ": not a parameter structure");
+      }
+    }
+    if (isatty(STDERR_FILENO)) {
+      train.progress = [](const TEpochRecord& e) {
+        std::cerr << "restart " << e.restart + 1 << " epoch " << e.epoch << ": train " << Figure(e.trainError)
+                  << " validation " << Figure(e.validationError) << std::endl;
+      };
+    }
+    if (train.method == TTrainMethod::Marquardt && train.error != TErrorKind::Squares) {
+      throw CommandError("--method marquardt needs --error squares");
+    }
+    TTrainResult result;
+    try {
+      result = TrainMirk(*network, *data, held.get(), train);
+    } catch (const TKQstructure::Error&) {
+      throw CommandError("--penalty " + o->penalty + ": unknown penalty or a value that is not a number");
+    } catch (...) {
+      RethrowAbout(o->data, nullptr);
+    }
+
+    OutputFile out(o->output);
+    ScratchBuffer scratch;
+    WriteNetwork(scratch, out.Stream(), *network);
+    out.Commit();
+    std::cout << "trained: restart " << result.bestRestart + 1 << ", epoch " << result.bestEpoch << ", train error "
+              << Figure(result.trainError);
+    if (held != nullptr) std::cout << ", validation error " << Figure(result.validationError);
+    std::cout << '\n';
+    return 0;
+  };
+}
+
+}  // namespace mirk::tool

@@ -1,0 +1,133 @@
+// mirk train and mirk prune: networks learnt from a data set file and
+// written beside their place, the same bytes for the same arguments, and
+// one "mirk: " line for what cannot be done.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FileHandler/NetworkFile.h"
+#include "FileHandler/ParseTools.h"
+#include "Mirk/TMirk.h"
+#include "support/MirkToolTest.h"
+
+namespace mirk::test {
+namespace {
+
+std::string IrisTrain() { return std::string(MIRK_EXAMPLES_DIR) + "/iris-train.data"; }
+
+std::unique_ptr<TMirk> LoadMirk(const std::string& path) {
+  ScratchBuffer buffer;
+  std::unique_ptr<TBasicNetwork> net = LoadNetwork(buffer, path);
+  auto* mirk = dynamic_cast<TMirk*>(net.get());
+  if (mirk == nullptr) return nullptr;
+  net.release();
+  return std::unique_ptr<TMirk>(mirk);
+}
+
+int Rules(const TMirk& net) {
+  int inputs, conditions, rules, actions, outputs;
+  std::vector<int> inputMF, outputMF;
+  net.GetStructure(inputs, conditions, inputMF, rules, actions, outputMF, outputs);
+  return rules;
+}
+
+// The summary on standard output, nothing on standard error when it is not
+// a terminal; the network has the shape asked for; the same arguments give
+// the same file, another seed with restarts another one.
+TEST_F(MirkToolTest, TrainWritesTheNetworkOfTheShapeAskedFor) {
+  const std::string net = Path("iris.mirk").string();
+  const std::vector<std::string> args = {"train",     IrisTrain(),     "--shape",  "3,2,3,3:4:2",
+                                         "--error",   "cross-entropy", "--epochs", "20",
+                                         "--holdout", "0.2",           "-o",       net};
+  const ProgramResult r = Run(args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out.rfind("trained: restart 1, epoch ", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find(", validation error "), std::string::npos) << r.out;
+  const std::unique_ptr<TMirk> trained = LoadMirk(net);
+  ASSERT_NE(trained, nullptr);
+  int inputs, conditions, rules, actions, outputs;
+  std::vector<int> inputMF, outputMF;
+  trained->GetStructure(inputs, conditions, inputMF, rules, actions, outputMF, outputs);
+  EXPECT_EQ(inputMF, (std::vector{3, 2, 3, 3}));
+  EXPECT_EQ(rules, 4);
+  EXPECT_EQ(outputMF, (std::vector{2, 2, 2}));
+
+  const std::string first = ReadFile(net);
+  ASSERT_EQ(Run(args).status, 0);
+  EXPECT_EQ(ReadFile(net), first);
+  std::vector<std::string> seeded = args;
+  seeded.insert(seeded.end(), {"--restarts", "2", "--seed", "9"});
+  ASSERT_EQ(Run(seeded).status, 0);
+  EXPECT_NE(ReadFile(net), first);
+
+  // Going on from the file written, with Adam.
+  const std::string more = Path("more.mirk").string();
+  const ProgramResult again = Run({"train", IrisTrain(), "--from", net, "--method", "adam", "--epochs", "3", "--error",
+                                   "cross-entropy", "-o", more});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(Rules(*LoadMirk(more)), 4);
+}
+
+TEST_F(MirkToolTest, TrainRefusesWhatItCannotDo) {
+  const std::string usage = "Usage: mirk train [OPTIONS] DATA\n";
+  const std::string out = Path("out.mirk").string();
+  const std::string missing = Path("missing.data").string();
+  // One input, where the example network reads two.
+  const std::string narrow = Path("narrow.data").string();
+  WriteFile(
+      narrow,
+      "[DataSet]\n[Rows = 2]\n[Inputs = 1]\n[ExpectedOutputs = 1]\n[Data]\n0.1 0.2\n0.3 0.4\n[~Data]\n[~DataSet]\n");
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{"train", IrisTrain(), "-o", out}, 2, "mirk: Exactly 1 option from [--shape,--from] is required\n" + usage},
+      {{"train", IrisTrain(), "-o", out, "--shape", "3:4:2", "--method", "sgd"},
+       2,
+       "mirk: --method: sgd not in {lbfgs,adam,marquardt}\n" + usage},
+      {{"train", IrisTrain(), "-o", out, "--shape", "3:x:2"},
+       1,
+       "mirk: --shape 3:x:2: expected IN:RULES:OUT, such as 3:16:5 or 3,2:8:2\n"},
+      {{"train", IrisTrain(), "-o", out, "--shape", "3,3:4:2"},
+       1,
+       "mirk: --shape 3,3:4:2: 2 input counts for a data set of 4 inputs\n"},
+      {{"train", IrisTrain(), "-o", out, "--shape", "1:4:2"},
+       1,
+       "mirk: " + IrisTrain() + ": Must be >= 2 MF per input\n"},
+      {{"train", missing, "-o", out, "--shape", "3:4:2"},
+       1,
+       "mirk: cannot open " + missing + ": No such file or directory\n"},
+      {{"train", Fan(), "-o", out, "--shape", "3:4:2"}, 1, "mirk: " + Fan() + ":3: [DATASET] expected\n"},
+      {{"train", IrisTrain(), "-o", out, "--shape", "3:4:2", "--method", "marquardt", "--error", "cross-entropy"},
+       1,
+       "mirk: --method marquardt needs --error squares\n"},
+      {{"train", IrisTrain(), "-o", out, "--shape", "3:4:2", "--penalty", "(DECAY)"},
+       1,
+       "mirk: --penalty (DECAY): unknown penalty or a value that is not a number\n"},
+      {{"train", narrow, "-o", out, "--from", Fan()}, 1, "mirk: " + narrow + ": Data set has too few inputs\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    ExpectResult(Run(c.args), c.status, "", c.err);
+  }
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// Of the example's arcs, 7 into the rules and 2 out of them lie below 3 in
+// size (rule 3's frozen one stays); rules 2 and 4 lose their consequences.
+TEST_F(MirkToolTest, PruneRemovesWeakArcsAndTheRulesLeftWithoutThem) {
+  const std::string pruned = Path("pruned.mirk").string();
+  ExpectResult(Run({"prune", Fan(), "--threshold", "3", "-o", pruned}), 0, "pruned: 9 arcs, 2 rules\n", "");
+  const std::unique_ptr<TMirk> after = LoadMirk(pruned);
+  ASSERT_NE(after, nullptr);
+  EXPECT_EQ(Rules(*after), 3);
+  // Conditions by rules 0, 1 and 3: what is left is 3.09 and 4.19.
+  EXPECT_EQ(after->GetWeightLayer(2), (std::vector{3.09462187531842, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0,
+                                                   4.18735026661903, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0}));
+  ExpectResult(Run({"prune", Fan()}), 2, "", "mirk: --output is required\nUsage: mirk prune [OPTIONS] NET\n");
+}
+
+}  // namespace
+}  // namespace mirk::test
