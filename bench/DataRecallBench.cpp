@@ -13,6 +13,7 @@
 
 #include "DataObject/Data.h"
 #include "Mirk/TMirk.h"
+#include "bench/MirkSizes.h"
 
 namespace {
 
@@ -21,20 +22,9 @@ using mirk::TMirk;
 
 constexpr int kRows = 100000;
 
-struct Size {
-  int inputs, inputMF, rules, outputs, outputMF;
-};
-
-constexpr Size kSmall{4, 5, 20, 1, 5};
-constexpr Size kLarge{64, 7, 1024, 8, 7};
-
-TMirk MakeNetwork(const Size& size) {
-  const std::vector<int> inputMF(static_cast<size_t>(size.inputs), size.inputMF);
-  const std::vector<int> outputMF(static_cast<size_t>(size.outputs), size.outputMF);
-  TMirk net(size.inputs, inputMF, size.rules, outputMF, size.outputs);
-  net.InitWeights(-1.0, 1.0);
-  return net;
-}
+using mirk::bench::kLarge;
+using mirk::bench::kSmall;
+using Size = mirk::bench::MirkSize;
 
 // Inputs drawn over [0, 1], where every input falls between two centres.
 std::unique_ptr<Data> MakeData(const Size& size) {
@@ -85,7 +75,7 @@ void SetRate(benchmark::State& state) {
 }
 
 void DataRecall(benchmark::State& state, const Size& size, bool blocks) {
-  TMirk net = MakeNetwork(size);
+  TMirk net = mirk::bench::MakeMirk(size);
   const std::unique_ptr<Data> data = MakeData(size);
   static bool checked[2] = {false, false};
   bool& done = checked[size.inputs == kLarge.inputs ? 1 : 0];

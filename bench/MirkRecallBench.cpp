@@ -21,6 +21,7 @@
 #include "Mirk/TMirk.h"
 #include "Mirk/TMirkOutputLayer.h"
 #include "NeuralNets/TBasicNeuron.h"
+#include "bench/MirkSizes.h"
 
 #include <Eigen/Dense>
 
@@ -38,20 +39,9 @@ double ExtendedSigmoid(double x) {
 
 void ActDoubleSigmoid(mirk::TBasicNeuron& neuron, double x) { *neuron.output = DoubleSigmoid(x); }
 
-struct Size {
-  int inputs, inputMF, rules, outputs, outputMF;
-};
-
-constexpr Size kSmall{4, 5, 20, 1, 5};
-constexpr Size kLarge{64, 7, 1024, 8, 7};
-
-TMirk MakeNetwork(const Size& size) {
-  const std::vector<int> inputMF(static_cast<size_t>(size.inputs), size.inputMF);
-  const std::vector<int> outputMF(static_cast<size_t>(size.outputs), size.outputMF);
-  TMirk net(size.inputs, inputMF, size.rules, outputMF, size.outputs);
-  net.InitWeights(-1.0, 1.0);
-  return net;
-}
+using mirk::bench::kLarge;
+using mirk::bench::kSmall;
+using Size = mirk::bench::MirkSize;
 
 // Inputs spread over [0, 1] so that every input falls between two centres.
 std::vector<double> MakeInputs(const Size& size, int row) {
@@ -65,7 +55,7 @@ void SetRate(benchmark::State& state) {
 }
 
 void MirkRecall(benchmark::State& state, const Size& size, Sigmoid sigmoid) {
-  TMirk net = MakeNetwork(size);
+  TMirk net = mirk::bench::MakeMirk(size);
   if (sigmoid == Sigmoid::Double) {
     net.GetLayer(TMirk::kRuleLayer)->SetActivationFunction(ActDoubleSigmoid);
     net.GetLayer(TMirk::kActionLayer)->SetActivationFunction(ActDoubleSigmoid);
@@ -168,7 +158,7 @@ bool Agree(TMirk& net, EigenMirk& baseline, const Size& size, std::string& why) 
 }
 
 void EigenRecall(benchmark::State& state, const Size& size, Sigmoid sigmoid) {
-  TMirk net = MakeNetwork(size);
+  TMirk net = mirk::bench::MakeMirk(size);
   EigenMirk baseline(net, sigmoid);
   std::string why;
   if (!Agree(net, baseline, size, why)) {
