@@ -140,12 +140,12 @@ Action SetupRecall(CLI::App& command) {
     const DataSetHeader& header = input.Header();
     if (header.inputs < recaller.Inputs()) {
       throw CommandError(input.Name() + ": the data set has " + std::to_string(header.inputs) +
-                         " inputs, the network reads " + std::to_string(recaller.Inputs()));
+                         " input columns where the network reads " + std::to_string(recaller.Inputs()));
     }
     const bool withErrors = header.expectedOutputs > 0;
     if (withErrors && header.expectedOutputs != recaller.Outputs()) {
       throw CommandError(input.Name() + ": the data set has " + std::to_string(header.expectedOutputs) +
-                         " expected outputs, the network has " + std::to_string(recaller.Outputs()));
+                         " expected outputs where the network has " + std::to_string(recaller.Outputs()));
     }
     const int outputs = recaller.Outputs();
     const int errors = withErrors ? outputs : 0;
