@@ -4,14 +4,12 @@
 
 #include <CLI/CLI.hpp>
 #include <cmath>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Common/NumberText.h"
-#include "FileHandler/Filer.h"
 #include "FileHandler/NetworkWriter.h"
 #include "FileHandler/ParseTools.h"
 #include "KQmessage/KQML.h"
