@@ -20,6 +20,7 @@
 #include "MirkTool/Inputs.h"
 #include "MirkTool/OutputFile.h"
 #include "MirkTool/Subcommand.h"
+#include "NeuralNets/TBasicLayer.h"
 #include "NeuralNets/TErrorObj.h"
 #include "NeuralNets/TMLPNetwork.h"
 
@@ -53,8 +54,11 @@ class Recaller {
         std::vector<int> inputMF, outputMF;
         mirk_->GetStructure(inputs_, conditions, inputMF, rules, actions, outputMF, outputs_);
       } else {
-        inputs_ = network_->GetLayer(network_->GetInLayer())->GetNumNeurons();
-        outputs_ = network_->GetLayer(network_->GetOutLayer())->GetNumNeurons();
+        const TBasicLayer* in = network_->GetLayer(network_->GetInLayer());
+        const TBasicLayer* out = network_->GetLayer(network_->GetOutLayer());
+        if (in == nullptr || out == nullptr) throw CommandError(path + ": Incomplete network");
+        inputs_ = in->GetNumNeurons();
+        outputs_ = out->GetNumNeurons();
       }
     });
   }
@@ -112,6 +116,71 @@ void CheckWritten(int status, OutputFile& out) {
   if (status != SUCCESS) out.Commit();
 }
 
+// The second object of a stretch: the generated outputs and, when the rows
+// have expected outputs, the errors (expected minus generated), whose
+// squares go to rms.
+std::unique_ptr<Data> Generated(Data& rows, const Data& result, bool withErrors, TErrorRMSObj& rms) {
+  const int n = result.GetNumRows();
+  const auto columns = [](int count) { return static_cast<size_t>(count); };
+  std::vector<double> generated(columns(result.GetNumOutputs()));
+  std::vector<double> expected(columns(withErrors ? result.GetNumOutputs() : 0)), error(expected.size());
+  auto second = std::make_unique<Data>(n, result.GetNumOutputs(), withErrors ? result.GetNumOutputs() : 0, false);
+  for (int r = 0; r < n; ++r) {
+    result.GetOutputRow(r, generated);
+    if (withErrors) {
+      rows.GetOutputRow(r, expected);
+      for (size_t k = 0; k < error.size(); ++k) error[k] = expected[k] - generated[k];
+      rms.Accumulate(expected, generated);
+    }
+    second->AppendRow(generated, error);
+  }
+  return second;
+}
+
+int Recall(const RecallOptions& o) {
+  Recaller recaller(o.network);
+  DataSetInput input(o.data);
+  const DataSetHeader& header = input.Header();
+  if (header.inputs < recaller.Inputs()) {
+    throw CommandError(input.Name() + ": the data set has " + std::to_string(header.inputs) +
+                       " input columns where the network reads " + std::to_string(recaller.Inputs()));
+  }
+  const bool withErrors = header.expectedOutputs > 0;
+  if (withErrors && header.expectedOutputs != recaller.Outputs()) {
+    throw CommandError(input.Name() + ": the data set has " + std::to_string(header.expectedOutputs) +
+                       " expected outputs where the network has " + std::to_string(recaller.Outputs()));
+  }
+
+  OutputFile out(o.output);
+  CheckWritten(WriteDataSetHeader(out.Stream(), static_cast<int>(header.inputs),
+                                  static_cast<int>(header.expectedOutputs), recaller.Outputs(),
+                                  withErrors ? recaller.Outputs() : 0, static_cast<int>(header.rows)),
+               out);
+  TErrorRMSObj rms(recaller.Outputs());
+  Progress progress(header.rows);
+  std::int64_t done = 0;
+  do {
+    std::unique_ptr<Data> rows;
+    const int n = input.Read(o.stretch, rows);
+    if (n == 0) continue;
+    if (rows == nullptr) throw CommandError(input.Name() + ": the data set has no inputs");
+    const std::unique_ptr<Data> result = AboutFile(input.Name(), nullptr, [&] { return recaller.Run(*rows); });
+    const std::unique_ptr<Data> second = Generated(*rows, *result, withErrors, rms);
+    CheckWritten(AppendDataRows(out.Stream(), rows.get(), second.get()), out);
+    // Whoever reads the pipe gets each stretch as soon as it is done.
+    if (o.output == "-") out.Stream().flush();
+    done += n;
+    progress.Update(done);
+  } while (input.RowsLeft() > 0);
+  CheckWritten(WriteDataSetTrailer(out.Stream()), out);
+  out.Commit();
+
+  std::string summary = "recalled " + std::to_string(done) + (done == 1 ? " row" : " rows");
+  if (withErrors) summary += ", RMS error " + FormatGeneral(rms.Result(), 6);
+  std::cerr << summary << '\n';
+  return 0;
+}
+
 }  // namespace
 
 Action SetupRecall(CLI::App& command) {
@@ -134,64 +203,7 @@ Action SetupRecall(CLI::App& command) {
       "holds one stretch of N rows (4096 by default) whatever the file's size, and output\n"
       "follows input a stretch at a time, so pieces of a split data set recalled one by one\n"
       "give the rows of one run. A terminal on standard error shows progress after a second.");
-  return [o] {
-    Recaller recaller(o->network);
-    DataSetInput input(o->data);
-    const DataSetHeader& header = input.Header();
-    if (header.inputs < recaller.Inputs()) {
-      throw CommandError(input.Name() + ": the data set has " + std::to_string(header.inputs) +
-                         " input columns where the network reads " + std::to_string(recaller.Inputs()));
-    }
-    const bool withErrors = header.expectedOutputs > 0;
-    if (withErrors && header.expectedOutputs != recaller.Outputs()) {
-      throw CommandError(input.Name() + ": the data set has " + std::to_string(header.expectedOutputs) +
-                         " expected outputs where the network has " + std::to_string(recaller.Outputs()));
-    }
-    const int outputs = recaller.Outputs();
-    const int errors = withErrors ? outputs : 0;
-
-    OutputFile out(o->output);
-    const bool toPipe = o->output == "-";
-    CheckWritten(WriteDataSetHeader(out.Stream(), static_cast<int>(header.inputs),
-                                    static_cast<int>(header.expectedOutputs), outputs, errors,
-                                    static_cast<int>(header.rows)),
-                 out);
-    TErrorRMSObj rms(outputs);
-    Progress progress(header.rows);
-    std::vector<double> expected(static_cast<size_t>(errors)), generated(static_cast<size_t>(outputs)),
-        error(static_cast<size_t>(errors));
-    std::int64_t done = 0;
-    for (;;) {
-      std::unique_ptr<Data> rows;
-      const int n = input.Read(o->stretch, rows);
-      if (n > 0 && rows == nullptr) throw CommandError(input.Name() + ": the data set has no inputs");
-      if (n > 0) {
-        const std::unique_ptr<Data> result = AboutFile(input.Name(), nullptr, [&] { return recaller.Run(*rows); });
-        Data second(n, outputs, errors, false);
-        for (int r = 0; r < n; ++r) {
-          result->GetOutputRow(r, generated);
-          if (withErrors) {
-            rows->GetOutputRow(r, expected);
-            for (int k = 0; k < errors; ++k) error[static_cast<size_t>(k)] = expected[static_cast<size_t>(k)] - generated[static_cast<size_t>(k)];
-            rms.Accumulate(expected, generated);
-          }
-          second.AppendRow(generated, error);
-        }
-        CheckWritten(AppendDataRows(out.Stream(), rows.get(), &second), out);
-        if (toPipe) out.Stream().flush();
-        done += n;
-        progress.Update(done);
-      }
-      if (input.RowsLeft() == 0) break;
-    }
-    CheckWritten(WriteDataSetTrailer(out.Stream()), out);
-    out.Commit();
-
-    std::string summary = "recalled " + std::to_string(done) + (done == 1 ? " row" : " rows");
-    if (withErrors) summary += ", RMS error " + FormatGeneral(rms.Result(), 6);
-    std::cerr << summary << '\n';
-    return 0;
-  };
+  return [o] { return Recall(*o); };
 }
 
 }  // namespace mirk::tool
