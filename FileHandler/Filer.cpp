@@ -472,39 +472,77 @@ TLabelList ReadLabelList(ScratchBuffer& buffer, std::istream& in) {
   return ReadLabelParts(buffer, in);
 }
 
-int ReadDataSets(ScratchBuffer& buffer, std::istream& in, std::unique_ptr<Data>& first,
-                 std::unique_ptr<Data>& second, const DataSetLimits& limits) {
+struct TDataSetReader::State {
+  State(ScratchBuffer& b, std::istream& s, const DataSetLimits& l) : buffer(b), in(s), limits(l) {}
+  ScratchBuffer& buffer;
+  std::istream& in;
+  DataSetLimits limits;
+  DataSetHeader header;
+  RowShape shape;
+  std::string dataSet;
+  std::string data;
+  std::int64_t left = 0;
+  bool finished = false;
+};
+
+TDataSetReader::TDataSetReader(ScratchBuffer& buffer, std::istream& in, const DataSetLimits& limits)
+    : state_(std::make_unique<State>(buffer, in, limits)) {
+  State& s = *state_;
+  s.dataSet = ReadUpToData(buffer, in, s.header, s.data);
+  s.shape = ShapeOf(in, s.header);
+  if (s.header.rows > INT_MAX) FileTools::Fail(in, "Data set size out of range");
+  s.left = s.header.rows;
+}
+
+TDataSetReader::~TDataSetReader() = default;
+
+const DataSetHeader& TDataSetReader::Header() const noexcept { return state_->header; }
+
+std::int64_t TDataSetReader::RowsLeft() const noexcept { return state_->left; }
+
+int TDataSetReader::ReadRows(int rowCount, std::unique_ptr<Data>& first,
+                             std::unique_ptr<Data>& second) {
   first.reset();
   second.reset();
-  DataSetHeader header;
-  std::string data;
-  const std::string dataSet = ReadUpToData(buffer, in, header, data);
-  const RowShape shape = ShapeOf(in, header);
-  if (header.rows > INT_MAX) FileTools::Fail(in, "Data set size out of range");
-  const int rows = static_cast<int>(header.rows);
-  if (RowsThatFit(shape, rows, RemainingBytes(in)) < rows)
-    FileTools::Fail(in, "Data set declares more rows than the file holds");
-  CheckBudget(in, shape, rows, limits);
+  if (rowCount < 0) return ERR_SIZE;
+  State& s = *state_;
+  const int rows = static_cast<int>(std::min<std::int64_t>(rowCount, s.left));
+  if (RowsThatFit(s.shape, rows, RemainingBytes(s.in)) < rows)
+    FileTools::Fail(s.in, "Data set declares more rows than the file holds");
+  CheckBudget(s.in, s.shape, rows, s.limits);
 
   std::unique_ptr<Data> a, b;
-  if (shape.FirstExists()) a = NewFirst(shape, rows);
-  if (shape.SecondExists()) b = NewSecond(shape, rows);
-  if (a || b) {
-    RowReader reader(buffer, in, data, shape, a.get(), b.get());
+  if (s.shape.FirstExists()) a = NewFirst(s.shape, rows);
+  if (s.shape.SecondExists()) b = NewSecond(s.shape, rows);
+  if ((a || b) && rows > 0) {
+    RowReader reader(s.buffer, s.in, s.data, s.shape, a.get(), b.get());
     for (int r = 0; r < rows; ++r) reader.ReadRow();
   }
-  Statement st;
-  ReadStatement(buffer, in, data, false, st);
-  ExpectBlockEnd(buffer, in, st);
-  ReadStatement(buffer, in, dataSet, false, st);
-  ExpectBlockEnd(buffer, in, st);
-  ReadStatement(buffer, in, kNoBlock, false, st);
-  ExpectBlockEnd(buffer, in, st);
+  s.left -= rows;
+  if (s.left == 0 && !s.finished) {
+    Statement st;
+    ReadStatement(s.buffer, s.in, s.data, false, st);
+    ExpectBlockEnd(s.buffer, s.in, st);
+    ReadStatement(s.buffer, s.in, s.dataSet, false, st);
+    ExpectBlockEnd(s.buffer, s.in, st);
+    ReadStatement(s.buffer, s.in, kNoBlock, false, st);
+    ExpectBlockEnd(s.buffer, s.in, st);
+    s.finished = true;
+  }
 
   if (a) a->SetCurrentRow(a->GetLastRow());
   if (b) b->SetCurrentRow(b->GetLastRow());
   first = std::move(a);
   second = std::move(b);
+  return rows;
+}
+
+int ReadDataSets(ScratchBuffer& buffer, std::istream& in, std::unique_ptr<Data>& first,
+                 std::unique_ptr<Data>& second, const DataSetLimits& limits) {
+  first.reset();
+  second.reset();
+  TDataSetReader reader(buffer, in, limits);
+  reader.ReadRows(static_cast<int>(reader.RowsLeft()), first, second);
   return SUCCESS;
 }
 
@@ -610,6 +648,27 @@ void WriteLabelList(std::ostream& out, const TLabelList& labels) {
   std::string text;
   AppendLabelList(text, labels);
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+int WriteDataSetHeader(std::ostream& out, int inputs, int expectedOutputs, int generatedOutputs,
+                       int errors, int rows) {
+  if (rows < 0) return ERR_SIZE;
+  WriteHeaderTo(out, inputs, expectedOutputs, generatedOutputs, errors, rows);
+  return out.good() ? SUCCESS : ERR_FILE_WRITE;
+}
+
+int AppendDataRows(std::ostream& out, const Data* first, const Data* second) {
+  int rows = 0;
+  if (const int status = RowsToWrite(first, second, rows); status != SUCCESS) return status;
+  CheckLabelNames(first, "AppendDataRows");
+  CheckLabelNames(second, "AppendDataRows");
+  AppendRowsTo(out, first, second, rows);
+  return out.good() ? SUCCESS : ERR_FILE_WRITE;
+}
+
+int WriteDataSetTrailer(std::ostream& out) {
+  WriteTrailerTo(out);
+  return out.good() ? SUCCESS : ERR_FILE_WRITE;
 }
 
 int WriteDataSetHeader(const std::string& fileName, int inputs, int expectedOutputs,

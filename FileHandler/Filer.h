@@ -83,6 +83,40 @@ int LoadDataSetsRows(ScratchBuffer& buffer, const std::string& fileName, std::in
 int LoadDataSetRows(ScratchBuffer& buffer, const std::string& fileName, std::int64_t& offset,
                     int rowCount, std::unique_ptr<Data>& data, const DataSetLimits& limits = {});
 
+// Reads a data set file front to back from a stream, a stretch of rows at
+// a time, without seeking, so that standard input or a pipe serves as well
+// as a file and memory holds one stretch whatever the file's size. The
+// stream must be able to put back the one character just read (a
+// std::filebuf on a file and a std::stringbuf can; a buffer over a pipe
+// must keep it). The stretches together are the rows ReadDataSets reads,
+// and malformed input throws the FileTools::Error that ReadDataSets would,
+// in the stretch where it is found.
+class TDataSetReader {
+ public:
+  // Reads the file's start through the data block's start tag (the stream
+  // stays the caller's and must outlive the reader).
+  TDataSetReader(ScratchBuffer& buffer, std::istream& in, const DataSetLimits& limits = {});
+  TDataSetReader(const TDataSetReader&) = delete;
+  TDataSetReader& operator=(const TDataSetReader&) = delete;
+  ~TDataSetReader();
+
+  // rows is the count the file declares.
+  const DataSetHeader& Header() const noexcept;
+  std::int64_t RowsLeft() const noexcept;
+
+  // Reads the next min(rowCount, RowsLeft()) rows into new objects with
+  // room for exactly as many, made as ReadDataSets makes them (created when
+  // they have columns or labels, cursor at the newest row). The call that
+  // reads the last row also reads the end tags and the end of input, so a
+  // malformed end fails there. Returns the rows read: 0, with empty
+  // objects, once the file is done. A negative rowCount is ERR_SIZE.
+  int ReadRows(int rowCount, std::unique_ptr<Data>& first, std::unique_ptr<Data>& second);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
 // What the file is, as a new structure: "data" with the integer fields
 // "rows", "inputs", "actual-outputs", "calc-outputs", "errors" (-1 for a
 // "Labels" column); "network" for a "Network" or "NeuralNetwork" block;
@@ -138,5 +172,14 @@ int AppendDataRows(const std::string& fileName, const Data* first, const Data* s
                    std::unique_ptr<TKQstructure> params = nullptr);
 // Appends the end tags of the data block and the data set block.
 int WriteDataSetTrailer(const std::string& fileName);
+
+// The same three steps on a stream, for a file written a stretch at a time
+// (to standard output, say): the header, AppendDataRows for each stretch,
+// the trailer give the bytes SaveDataSets gives for all the rows at once.
+// ERR_FILE_WRITE once the stream has failed.
+int WriteDataSetHeader(std::ostream& out, int inputs, int expectedOutputs, int generatedOutputs,
+                       int errors, int rows);
+int AppendDataRows(std::ostream& out, const Data* first, const Data* second);
+int WriteDataSetTrailer(std::ostream& out);
 
 }  // namespace mirk

@@ -13,6 +13,7 @@
 #include "FileHandler/ParseTools.h"
 #include "Mirk/RuleExtraction/DefaultLabels.h"
 #include "MirkTool/CommandError.h"
+#include "MirkTool/InputFile.h"
 
 namespace mirk::tool {
 
@@ -21,6 +22,7 @@ namespace {
 // The line of the reader's position: a reader that failed just after a line
 // break still stands on the line before it. 0 when the stream cannot seek.
 long LineOfPosition(std::istream& in) {
+  if (const auto* counted = dynamic_cast<const FdInStreamBuf*>(in.rdbuf())) return counted->Line();
   std::streambuf& buf = *in.rdbuf();
   const std::streamoff end = buf.pubseekoff(0, std::ios::cur, std::ios::in);
   if (end < 0 || buf.pubseekpos(0, std::ios::in) != 0) return 0;
@@ -87,6 +89,40 @@ std::unique_ptr<TMirk> LoadMirkNetwork(const std::string& path) {
     result->GetStructure(inputs, conditions, inputMF, rules, actions, outputMF, outputs);
   });
   return result;
+}
+
+struct DataSetInput::Open {
+  explicit Open(const std::string& path) : file(path) {}
+  InputFile file;
+  ScratchBuffer scratch;
+  std::unique_ptr<TDataSetReader> reader;
+};
+
+DataSetInput::DataSetInput(const std::string& path) : open_(std::make_unique<Open>(path)) {
+  Open& o = *open_;
+  AboutFile(o.file.Name(), &o.file.Stream(),
+            [&] { o.reader = std::make_unique<TDataSetReader>(o.scratch, o.file.Stream()); });
+}
+
+DataSetInput::~DataSetInput() = default;
+
+const DataSetHeader& DataSetInput::Header() const { return open_->reader->Header(); }
+
+std::int64_t DataSetInput::RowsLeft() const { return open_->reader->RowsLeft(); }
+
+const std::string& DataSetInput::Name() const { return open_->file.Name(); }
+
+int DataSetInput::Read(int rows, std::unique_ptr<Data>& first) {
+  Open& o = *open_;
+  std::unique_ptr<Data> second;
+  return AboutFile(o.file.Name(), &o.file.Stream(), [&] { return o.reader->ReadRows(rows, first, second); });
+}
+
+std::unique_ptr<Data> ReadWholeDataSet(const std::string& path) {
+  DataSetInput input(path);
+  std::unique_ptr<Data> first;
+  input.Read(static_cast<int>(input.RowsLeft()), first);
+  return first;
 }
 
 std::unique_ptr<TMirkLabel> LabelsFor(const std::string& path, const TMirk& network) {

@@ -3,10 +3,14 @@
 // had reached.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <string>
 
+#include "DataObject/Data.h"
+#include "FileHandler/Filer.h"
+#include "FileHandler/ParseTools.h"
 #include "Mirk/RuleExtraction/TMirkLabel.h"
 #include "Mirk/TMirk.h"
 #include "NeuralNets/TBasicNetwork.h"
@@ -23,6 +27,35 @@ std::unique_ptr<TMirk> LoadMirkNetwork(const std::string& path);
 // ones. A label file must name exactly the network's inputs, outputs and
 // membership functions.
 std::unique_ptr<TMirkLabel> LabelsFor(const std::string& path, const TMirk& network);
+
+// A data set file read a stretch of rows at a time, from its path or, for
+// "-", from standard input; memory holds one stretch.
+class DataSetInput {
+ public:
+  // Opens the file and reads its header.
+  explicit DataSetInput(const std::string& path);
+  DataSetInput(const DataSetInput&) = delete;
+  DataSetInput& operator=(const DataSetInput&) = delete;
+  ~DataSetInput();
+
+  const DataSetHeader& Header() const;
+  std::int64_t RowsLeft() const;
+  // The path, or "standard input".
+  const std::string& Name() const;
+
+  // The first object of the next stretch of at most `rows` rows (null when
+  // the file has no first object); a second object is read and dropped.
+  // Returns the rows read, 0 once the file is done.
+  int Read(int rows, std::unique_ptr<Data>& first);
+
+ private:
+  struct Open;
+  std::unique_ptr<Open> open_;
+};
+
+// The first object of a whole data set file ("-": standard input); null
+// when the file has none.
+std::unique_ptr<Data> ReadWholeDataSet(const std::string& path);
 
 // Opens path for reading, refusing a directory.
 void OpenForReading(std::ifstream& in, const std::string& path);

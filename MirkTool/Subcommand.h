@@ -28,8 +28,11 @@ std::span<const Subcommand> Subcommands();
 
 Action SetupInfo(CLI::App& command);
 Action SetupLabels(CLI::App& command);
+Action SetupMf(CLI::App& command);
 Action SetupPlot(CLI::App& command);
 Action SetupPrune(CLI::App& command);
+Action SetupRecall(CLI::App& command);
+Action SetupRules(CLI::App& command);
 Action SetupTrain(CLI::App& command);
 
 }  // namespace mirk::tool

@@ -7,6 +7,9 @@ namespace {
 constexpr Subcommand kSubcommands[] = {
     {"info", "Describe a network: layers, connections, membership functions", SetupInfo},
     {"labels", "Write the default label file of a Mirk network", SetupLabels},
+    {"recall", "Recall every row of a data set file through a network", SetupRecall},
+    {"rules", "Extract the rules of a Mirk network", SetupRules},
+    {"mf", "Write a Mirk network's membership functions as an MF list file, or set them", SetupMf},
     {"plot", "Draw a Mirk network's membership functions as an SVG image", SetupPlot},
     {"train", "Learn a Mirk network from a data set file", SetupTrain},
     {"prune", "Remove a Mirk network's weak rule arcs and the rules left without them", SetupPrune},

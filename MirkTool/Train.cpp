@@ -4,14 +4,12 @@
 
 #include <CLI/CLI.hpp>
 #include <cmath>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Common/NumberText.h"
-#include "FileHandler/Filer.h"
 #include "FileHandler/NetworkWriter.h"
 #include "FileHandler/ParseTools.h"
 #include "KQmessage/KQML.h"
@@ -45,17 +43,10 @@ struct TrainOptions {
 // The data set of a file: its first object, which must have rows and
 // expected outputs.
 std::unique_ptr<Data> LoadTrainingData(const std::string& path) {
-  std::ifstream in;
-  std::vector<char> streamBuffer(1 << 16);
-  in.rdbuf()->pubsetbuf(streamBuffer.data(), static_cast<std::streamsize>(streamBuffer.size()));
-  OpenForReading(in, path);
-  ScratchBuffer scratch;
-  std::unique_ptr<Data> first, second;
-  const int status = AboutFile(path, &in, [&] { return ReadDataSets(scratch, in, first, second); });
-  if (status != SUCCESS) throw CommandError(path + ": not a data set file (bad header)");
-  if (first == nullptr || first->GetNumDataRows() == 0) throw CommandError(path + ": the data set has no rows");
-  if (first->GetNumOutputs() <= 0) throw CommandError(path + ": the data set has no expected outputs");
-  return first;
+  std::unique_ptr<Data> data = ReadWholeDataSet(path);
+  if (data == nullptr || data->GetNumDataRows() == 0) throw CommandError(path + ": the data set has no rows");
+  if (data->GetNumOutputs() <= 0) throw CommandError(path + ": the data set has no expected outputs");
+  return data;
 }
 
 // "3,3:16:2": counts per input (one count for all of them), rules, counts

@@ -106,6 +106,48 @@ void Read(const std::string& text, std::unique_ptr<Data>& first, std::unique_ptr
   Check(ReadDataSets(buffer, in, first, second, kLimits) == SUCCESS, "read back");
 }
 
+// Row r of a stretch against row `row` of the whole read.
+void SameRow(const Data* whole, int row, const Data* part, int r) {
+  if (part == nullptr) return;
+  for (int c = 0; c < part->GetNumInputs(); ++c)
+    Check(SameBits(whole->GetInputDatum(row, c), part->GetInputDatum(r, c)), "stretch input");
+  for (int c = 0; c < part->GetNumOutputs(); ++c)
+    Check(SameBits(whole->GetOutputDatum(row, c), part->GetOutputDatum(r, c)), "stretch output");
+  if (part->HasLabels()) Check(SameList(*whole->GetLabels(row), *part->GetLabels(r)), "stretch list");
+}
+
+// Reads the text from a stream in stretches of `stretch` rows, as a pipe
+// would deliver it, and writes each stretch back as it comes: the rows are
+// those of the whole read, the bytes those of one write.
+void CheckStreamStretches(const std::string& text, int stretch, const Data* first, const Data* second,
+                          const std::string& written) {
+  ScratchBuffer buffer;
+  std::istringstream in(text);
+  TDataSetReader reader(buffer, in, kLimits);
+  const DataSetHeader& h = reader.Header();
+  std::ostringstream out;
+  Check(WriteDataSetHeader(out, static_cast<int>(h.inputs), static_cast<int>(h.expectedOutputs),
+                           static_cast<int>(h.generatedOutputs), static_cast<int>(h.errors),
+                           static_cast<int>(h.rows)) == SUCCESS,
+        "stream header");
+  int row = 0;
+  for (;;) {
+    std::unique_ptr<Data> a, b;
+    const int n = reader.ReadRows(stretch, a, b);
+    Check((a != nullptr) == (first != nullptr) && (b != nullptr) == (second != nullptr),
+          "stream objects");
+    Check(n <= stretch && (a ? a : b)->GetNumDataRows() == n, "stream stretch");
+    for (int r = 0; r < n; ++r, ++row) {
+      SameRow(first, row, a.get(), r);
+      SameRow(second, row, b.get(), r);
+    }
+    if (n > 0) Check(AppendDataRows(out, a.get(), b.get()) == SUCCESS, "stream rows");
+    if (reader.RowsLeft() == 0) break;
+  }
+  Check(row == h.rows, "stream row count");
+  Check(WriteDataSetTrailer(out) == SUCCESS && out.str() == written, "stream bytes");
+}
+
 // Reads the text from a file in stretches of `stretch` rows and compares
 // each row with the whole read. Stretches create only objects with columns.
 void CheckStretches(const std::string& text, int stretch, const Data* first, const Data* second) {
@@ -134,18 +176,8 @@ void CheckStretches(const std::string& text, int stretch, const Data* first, con
     Check(n <= stretch, "stretch too long");
     for (int r = 0; r < n; ++r, ++row) {
       Check(row < rows, "more rows in stretches");
-      const auto same = [&](const Data* whole, const Data* part) {
-        if (part == nullptr) return;
-        for (int c = 0; c < part->GetNumInputs(); ++c)
-          Check(SameBits(whole->GetInputDatum(row, c), part->GetInputDatum(r, c)), "stretch input");
-        for (int c = 0; c < part->GetNumOutputs(); ++c)
-          Check(SameBits(whole->GetOutputDatum(row, c), part->GetOutputDatum(r, c)),
-                "stretch output");
-        if (part->HasLabels())
-          Check(SameList(*whole->GetLabels(row), *part->GetLabels(r)), "stretch list");
-      };
-      same(first, a.get());
-      same(second, b.get());
+      SameRow(first, row, a.get(), r);
+      SameRow(second, row, b.get(), r);
     }
   }
   Check(row == rows, "fewer rows in stretches");
@@ -200,5 +232,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(Matches(second2.get(), second3.get(), true), "second object again");
 
   CheckStretches(text, 1 + static_cast<int>(size % 7), first.get(), second.get());
+  CheckStreamStretches(text, 1 + static_cast<int>(size % 5), first.get(), second.get(), written);
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -544,6 +545,140 @@ TEST(Filer, StretchesReadListsOfObjectsNotCreated) {
   }
   offset = 0;
   EXPECT_EQ(LoadDataSetsRows(buffer, path, offset, -1, a, b), ERR_SIZE);
+}
+
+// Input as a pipe delivers it: a few bytes at a time, no seeking, and only
+// the character just read can be put back.
+class TrickleBuf : public std::streambuf {
+ public:
+  explicit TrickleBuf(std::string text) : text_(std::move(text)) { setg(buf_, buf_ + 1, buf_ + 1); }
+
+ protected:
+  int_type underflow() override {
+    if (at_ == text_.size()) return traits_type::eof();
+    buf_[0] = gptr()[-1];
+    const std::size_t n = std::min<std::size_t>(3, text_.size() - at_);
+    text_.copy(buf_ + 1, n, at_);
+    at_ += n;
+    setg(buf_, buf_ + 1, buf_ + 1 + n);
+    return traits_type::to_int_type(buf_[1]);
+  }
+
+ private:
+  std::string text_;
+  std::size_t at_ = 0;
+  char buf_[4] = {};
+};
+
+// A first object with labels and a second with numbers, as recall writes
+// them, read in stretches of every size from a stream that cannot seek.
+TEST(Filer, StreamStretchesGiveTheRowsOfOneRead) {
+  Data labels(10, 2, 0, true);
+  auto second = Second(10);
+  for (int r = 0; r < 10; ++r) {
+    TLabelList list("L" + std::to_string(r % 3), r * 0.5);
+    const double in[] = {r + 0.5, -r * 0.25};
+    labels.AppendRow(in, {}, &list);
+  }
+  std::ostringstream text;
+  ASSERT_EQ(WriteDataSets(text, &labels, second.get()), SUCCESS);
+  const Loaded whole = ReadText(text.str());
+  ASSERT_EQ(whole.status, SUCCESS);
+
+  for (int stretch : {1, 3, 10, 1000}) {
+    SCOPED_TRACE(stretch);
+    TrickleBuf trickle(text.str());
+    std::istream in(&trickle);
+    ScratchBuffer buffer;
+    TDataSetReader reader(buffer, in);
+    EXPECT_EQ(reader.Header().rows, 10);
+    EXPECT_EQ(reader.Header().expectedOutputs, kLabelColumns);
+    int row = 0;
+    for (;;) {
+      std::unique_ptr<Data> a, b;
+      const int n = reader.ReadRows(stretch, a, b);
+      ASSERT_NE(a, nullptr);
+      ASSERT_NE(b, nullptr);
+      ASSERT_EQ(a->GetNumRows(), n);
+      if (n == 0) break;
+      EXPECT_EQ(reader.RowsLeft(), 10 - row - n);
+      for (int r = 0; r < n; ++r, ++row) {
+        EXPECT_EQ(a->GetInputDatum(r, 0), whole.first->GetInputDatum(row, 0));
+        EXPECT_EQ(*a->GetLabels(r), *whole.first->GetLabels(row));
+        EXPECT_EQ(b->GetOutputDatum(r, 0), whole.second->GetOutputDatum(row, 0));
+      }
+      EXPECT_EQ(a->GetCurrentRow(), n - 1);
+    }
+    EXPECT_EQ(row, 10);
+  }
+}
+
+// A fault is found in the stretch that reaches it; the stretches before it
+// have been delivered.
+TEST(Filer, StreamStretchesFailWhereTheFaultIs) {
+  const std::string numbers = "[Rows = 3]\n[Inputs = 1]";
+  const struct {
+    const char* name;
+    std::string text;
+    const char* message;
+  } cases[] = {
+      {"rows end early", DataSetText(numbers, "1\n2\n"), "Token (number) expected"},
+      {"text after the block", DataSetText(numbers, "1\n2\n3\n") + "extra\n", "End Tag expected"},
+      {"no end tags", "[DataSet]\n[Rows = 3]\n[Inputs = 1]\n[Data]\n1 2 3\n", "Unexpected end of file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TrickleBuf trickle(c.text);
+    std::istream in(&trickle);
+    ScratchBuffer buffer;
+    TDataSetReader reader(buffer, in);
+    std::unique_ptr<Data> a, b;
+    ASSERT_EQ(reader.ReadRows(2, a, b), 2);
+    EXPECT_EQ(a->GetInputDatum(1, 0), 2.0);
+    EXPECT_FILE_ERROR(reader.ReadRows(2, a, b), c.message);
+  }
+  std::istringstream in(DataSetText(numbers, "1\n2\n3\n"));
+  ScratchBuffer buffer;
+  TDataSetReader reader(buffer, in);
+  std::unique_ptr<Data> a, b;
+  EXPECT_EQ(reader.ReadRows(-1, a, b), ERR_SIZE);
+}
+
+TEST(Filer, StreamWritersGiveTheBytesOfOneWrite) {
+  auto first = First(10);
+  auto second = Second(10);
+  std::ostringstream whole;
+  ASSERT_EQ(WriteDataSets(whole, first.get(), second.get()), SUCCESS);
+
+  std::ostringstream pieces;
+  ASSERT_EQ(WriteDataSetHeader(pieces, 2, 1, 1, 1, 10), SUCCESS);
+  for (int from = 0; from < 10; from += 4) {
+    const int n = std::min(4, 10 - from);
+    Data a(n, 2, 1, false), b(n, 1, 1, false);
+    std::vector<double> in(2), out(1), g(1), e(1);
+    for (int r = from; r < from + n; ++r) {
+      first->GetInputRow(r, in);
+      first->GetOutputRow(r, out);
+      second->GetInputRow(r, g);
+      second->GetOutputRow(r, e);
+      a.AppendRow(in, out);
+      b.AppendRow(g, e);
+    }
+    ASSERT_EQ(AppendDataRows(pieces, &a, &b), SUCCESS);
+  }
+  ASSERT_EQ(WriteDataSetTrailer(pieces), SUCCESS);
+  EXPECT_EQ(pieces.str(), whole.str());
+
+  std::ostringstream sizes;
+  EXPECT_EQ(WriteDataSetHeader(sizes, 1, 1, 1, 1, -1), ERR_SIZE);
+  EXPECT_EQ(AppendDataRows(sizes, first.get(), Second(4).get()), ERR_SIZE);
+  EXPECT_EQ(sizes.str(), "");
+
+  std::ostringstream failed;
+  failed.setstate(std::ios::badbit);
+  EXPECT_EQ(WriteDataSetHeader(failed, 1, 1, 1, 1, 1), ERR_FILE_WRITE);
+  EXPECT_EQ(AppendDataRows(failed, first.get(), nullptr), ERR_FILE_WRITE);
+  EXPECT_EQ(WriteDataSetTrailer(failed), ERR_FILE_WRITE);
 }
 
 TEST(Filer, IdentifyFileTellsDataSetsFromNetworks) {

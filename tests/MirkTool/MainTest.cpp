@@ -43,19 +43,29 @@ TEST_F(MirkToolTest, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
   size_t at = 0;
-  for (const char* name : {"info", "labels", "plot"}) {
+  for (const char* name : {"info", "labels", "recall", "rules", "mf", "plot", "train", "prune"}) {
     at = help.out.find(std::string("\n  ") + name + " ", at);
     EXPECT_NE(at, std::string::npos) << name << " listed in order";
   }
 
-  for (const char* name : {"info", "labels", "plot"}) {
-    SCOPED_TRACE(name);
-    const ProgramResult r = Run({name, "--help"});
+  const struct {
+    const char* name;
+    const char* usage;
+  } subs[] = {
+      {"info", "NET"}, {"labels", "NET"}, {"recall", "NET DATA"}, {"rules", "NET"},
+      {"mf", "NET"},   {"plot", "NET"},   {"train", "DATA"},      {"prune", "NET"},
+  };
+  for (const auto& sub : subs) {
+    SCOPED_TRACE(sub.name);
+    const ProgramResult r = Run({sub.name, "--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_NE(r.out.find(std::string("Usage: mirk ") + name + " [OPTIONS] NET\n"), std::string::npos)
+    EXPECT_NE(r.out.find(std::string("Usage: mirk ") + sub.name + " [OPTIONS] " + sub.usage + "\n"),
+              std::string::npos)
         << r.out;
   }
+  // What recall holds at once is in its help.
+  EXPECT_NE(Run({"recall", "--help"}).out.find("memory\nholds one stretch of N rows"), std::string::npos);
 }
 
 // Every subcommand reads its network the same way; the message names the
@@ -75,7 +85,7 @@ TEST_F(MirkToolTest, NetworkThatDoesNotLoadIsOneLineNamingTheFile) {
       {Data("tagwright/simple-condition-layer.mirk"),
        "mirk: " + Data("tagwright/simple-condition-layer.mirk") + ": Incomplete Mirk network\n"},
   };
-  for (const char* sub : {"info", "labels", "plot"}) {
+  for (const char* sub : {"info", "labels", "rules", "mf", "plot"}) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(sub) + " " + c.net);
       ExpectResult(Run({sub, c.net}), 1, "", c.err);
@@ -85,7 +95,7 @@ TEST_F(MirkToolTest, NetworkThatDoesNotLoadIsOneLineNamingTheFile) {
 
 TEST_F(MirkToolTest, SubcommandsForMirkNetworksRefuseOtherTypes) {
   const std::string net = Data("networks/connected.net");
-  for (const char* sub : {"labels", "plot"}) {
+  for (const char* sub : {"labels", "rules", "mf", "plot"}) {
     SCOPED_TRACE(sub);
     ExpectResult(Run({sub, net}), 1, "",
                  "mirk: " + net + ": not a Mirk network: the file holds a network of type Connected\n");
@@ -136,7 +146,7 @@ TEST_F(MirkToolTest, OutputThatCannotBeWrittenIsAFailure) {
 TEST_F(MirkToolTest, StandardOutputThatCannotBeWrittenIsAFailure) {
   ProgramInput full;
   full.outPath = "/dev/full";
-  for (const char* sub : {"info", "labels", "plot"}) {
+  for (const char* sub : {"info", "labels", "rules", "mf", "plot"}) {
     SCOPED_TRACE(sub);
     const ProgramResult r = Run({sub, Fan()}, full);
     EXPECT_EQ(r.status, 1);
