@@ -57,6 +57,7 @@ TException::TException(TException&& other) noexcept = default;
 TException& TException::operator=(TException&& other) noexcept = default;
 TException::~TException() = default;
 
+const char* TException::what() const noexcept { return message_ ? message_->c_str() : ""; }
 const char* TException::GetMessage() const noexcept { return TextOf(message_); }
 const char* TException::GetCategory() const noexcept { return TextOf(category_); }
 const char* TException::GetWhere() const noexcept { return TextOf(where_); }
