@@ -55,8 +55,9 @@ struct DataSetLimits {
 // errors as outputs; an object without columns or labels is not created.
 // Each cursor stands at its newest row. The parameter structure is released
 // at once. ERR_FILE_OPEN when the file cannot be opened; format errors throw
-// FileTools::Error (its stream is closed once the error leaves: use the
-// message).
+// FileTools::Error with the file name and the line, and no stream (it is
+// closed once the error leaves). The stream readers below give their
+// errors the line the reader had reached.
 int LoadDataSets(ScratchBuffer& buffer, const std::string& fileName, std::unique_ptr<Data>& first,
                  std::unique_ptr<Data>& second, std::unique_ptr<TKQstructure> params = nullptr,
                  const DataSetLimits& limits = {});

@@ -20,8 +20,9 @@ void WriteLabels(std::ostream& out, const TMirkLabel& labels);
 // `labels`. Letter case does not matter and the lines of a list may come in
 // any order, but every number must appear exactly once. The set is stored
 // as soon as the structure part is read, so after a later failure `labels`
-// holds a partly named set. Format errors throw FileTools::Error; a label
-// number outside its range throws the label set's TException.
+// holds a partly named set. Format errors throw FileTools::Error with the
+// line the reader had reached; a label number outside its range throws the
+// label set's TException.
 void ReadLabels(std::istream& in, std::unique_ptr<TMirkLabel>& labels);
 
 }  // namespace mirk

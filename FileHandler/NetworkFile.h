@@ -3,7 +3,8 @@
 // the connection layers. The grammar is in doc/NetworkFile.md.
 //
 // A malformed file never ends the process: every fault is a FileTools::Error
-// carrying the stream, and the network built so far is released. What
+// carrying the stream and the line the reader had reached, and the network
+// built so far is released. What
 // declared sizes would allocate is checked against ReaderLimits first.
 // A TException raised by a constructor of the network core passes through
 // unchanged.
@@ -38,7 +39,8 @@ struct ReaderLimits {
 // Opens fileName for reading ("Error on File Open" when that fails or it
 // names a directory) and returns ReadNetwork of it. The parameter structure
 // is released at once and has no effect. The file's stream ends with the
-// call, so a FileTools::Error leaving LoadNetwork carries no stream (null).
+// call, so a FileTools::Error leaving LoadNetwork carries no stream (null)
+// but the file name, and the line of a format error.
 std::unique_ptr<TBasicNetwork> LoadNetwork(ScratchBuffer& buffer, const std::string& fileName,
                                            std::unique_ptr<TKQstructure> params = nullptr,
                                            const ReaderLimits& limits = {});

@@ -55,7 +55,8 @@ class TIterateObjSaveWeights : public TIterateObj {
 // Creates (or empties) the file and writes the network into it, flushing
 // once at the end. Throws FileTools::Error "Error on File Open" when the file
 // cannot be created, "Error on File Write" when writing it fails (a full
-// disk), and whatever WriteNetwork throws. The parameter structure is taken
+// disk), and whatever WriteNetwork throws; a FileTools::Error leaving it
+// names the file. The parameter structure is taken
 // over and released at once; it has no effect.
 void SaveNetwork(ScratchBuffer& buffer, const std::string& fileName, TBasicNetwork& net,
                  std::unique_ptr<TKQstructure> parameters = nullptr);

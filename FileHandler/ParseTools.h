@@ -66,7 +66,8 @@ class ScratchBuffer {
 inline constexpr std::string_view kNoBlock{};
 
 // ---- Reading ------------------------------------------------------------
-// Every failure throws FileTools::Error with the stream.
+// Every failure throws FileTools::Error with the stream; the line is added by
+// the file readers built on these.
 
 // The next token, or an empty view at the end of input. Comments are
 // skipped. The view points into `buffer` and lives until its next use.

@@ -32,7 +32,7 @@ class TReaderBudget;
 // count of at least 2; the counts of an "InputMF" section must add up to the
 // layer's neuron count, an "OutputMF" section needs one count per neuron and
 // the blocks of its sum (the action count) must fit limits.memoryBudget.
-// Faults are FileTools::Error with the stream.
+// Faults are FileTools::Error with the stream and the line.
 void ReadMembership(std::istream& in, TBasicLayer& layer, std::string_view blockName,
                     const ReaderLimits& limits = {});
 // The same within the network reader, whose budget counts the action blocks.

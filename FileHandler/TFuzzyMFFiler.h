@@ -35,9 +35,9 @@ class TFuzzyMFFiler {
   // Reads one list from the stream's position into a new list stored in
   // `list` as soon as its header is read; sets are stored as they are
   // completed, so after a failure `list` holds the sets read so far. Format
-  // errors throw FileTools::Error; implausible values throw TException with
-  // category "Bad File Data"; an MF Index outside its set throws the set's
-  // "Bad MF Number".
+  // errors throw FileTools::Error with the line the reader had reached;
+  // implausible values throw TException with category "Bad File Data"; an
+  // MF Index outside its set throws the set's "Bad MF Number".
   void LoadMFList(std::istream& in, std::unique_ptr<TMFSetList>& list) const;
 
  private:
