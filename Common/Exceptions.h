@@ -11,6 +11,8 @@
 #include <string_view>
 #include <utility>
 
+#include "Common/Export.h"
+
 namespace mirk {
 
 class TKQstructure;
@@ -18,7 +20,7 @@ class TKQstructure;
 // An operation rejected an argument. Any text may be null (a default-built
 // exception has none); accessors return nullptr for a null text, what() an
 // empty text. Copies share nothing with their source.
-class TException : public std::exception {
+class MIRK_API TException : public std::exception {
  public:
   TException();
   TException(const char* message, const char* category);
@@ -58,7 +60,7 @@ namespace FileTools {
 //   a statement is that statement's line. 0 when unknown: an error not
 //   about a place in a text (the file cannot be opened), or a stream that
 //   cannot seek back to count its lines.
-class Error : public std::exception {
+class MIRK_API Error : public std::exception {
  public:
   Error(std::string message, std::istream* stream) : message_(std::move(message)), stream_(stream) {}
   Error(std::string message, std::istream* stream, std::string fileName, long line)
@@ -77,10 +79,17 @@ class Error : public std::exception {
   long line_ = 0;
 };
 
+// Where a reader stands in `in` as a line number from 1: the newlines before
+// the last character it consumed, plus one, so that a reader that stopped
+// just after a line break is still on the line it was reading. 0 when the
+// stream cannot seek back to its start. The position is kept. The readers
+// give their errors this line.
+MIRK_API long LineReached(std::istream& in);
+
 }  // namespace FileTools
 
 // Compares after ASCII upper-casing, byte by byte as unsigned values; a text
 // that is a prefix of the other sorts first. Returns -1, 0 or 1.
-int strcasecmp(std::string_view a, std::string_view b) noexcept;
+MIRK_API int strcasecmp(std::string_view a, std::string_view b) noexcept;
 
 }  // namespace mirk

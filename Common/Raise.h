@@ -1,3 +1,4 @@
+// Internal to the library, not installed.
 // The one place the library raises its failures: an argument an operation
 // refuses (TException) and a text that breaks its file format
 // (FileTools::Error). Every throw of the library goes through these.
@@ -28,15 +29,10 @@ namespace FileTools {
 [[noreturn]] void Fail(std::istream* stream, std::string message);
 [[noreturn]] void Fail(std::istream& in, std::string message);
 
-// Where a reader stands in `in` as a line number from 1: the newlines before
-// the last character it consumed, plus one, so that a reader that stopped
-// just after a line break is still on the line it was reading. 0 when the
-// stream cannot seek back to its start. The position is kept.
-long LineReached(std::istream& in);
-
 // Called in a catch block of a reader of `in`, once the scanner has handed
 // back what it consumed: rethrows the exception in flight, a FileTools::Error
-// about `in` that has no line yet with LineReached(in) added.
+// about `in` that has no line yet with LineReached(in) (Common/Exceptions.h)
+// added.
 [[noreturn]] void RethrowWithLine(std::istream& in);
 
 // Called in a catch block of an operation that opened fileName itself and

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "Common/Export.h"
 #include "FileHandler/ParseTools.h"
 #include "KQmessage/KQML.h"
 
@@ -24,7 +25,7 @@ class TBasicNetwork;
 // Bounds on what a file may ask the reader to allocate. Every count a file
 // gives must also lie in 0..INT_MAX, and no connection set may hold more
 // than INT_MAX arc positions, whatever the limits say.
-struct ReaderLimits {
+struct MIRK_API ReaderLimits {
   // Bytes the network may take as it will be stored: the layers x layers
   // sets, neurons with their outputs, membership blocks, and the storage of
   // each connection set (padding and flags included; a fully connected or
@@ -41,15 +42,15 @@ struct ReaderLimits {
 // is released at once and has no effect. The file's stream ends with the
 // call, so a FileTools::Error leaving LoadNetwork carries no stream (null)
 // but the file name, and the line of a format error.
-std::unique_ptr<TBasicNetwork> LoadNetwork(ScratchBuffer& buffer, const std::string& fileName,
-                                           std::unique_ptr<TKQstructure> params = nullptr,
-                                           const ReaderLimits& limits = {});
+MIRK_API std::unique_ptr<TBasicNetwork> LoadNetwork(ScratchBuffer& buffer, const std::string& fileName,
+                                                    std::unique_ptr<TKQstructure> params = nullptr,
+                                                    const ReaderLimits& limits = {});
 
 // Reads one network from the stream's current position: a TBasicNetwork,
 // TConnectedNetwork or TMirk by the file's network type. Nothing but blanks
 // and comments may follow the network block.
-std::unique_ptr<TBasicNetwork> ReadNetwork(ScratchBuffer& buffer, std::istream& in,
-                                           std::unique_ptr<TKQstructure> params = nullptr,
-                                           const ReaderLimits& limits = {});
+MIRK_API std::unique_ptr<TBasicNetwork> ReadNetwork(ScratchBuffer& buffer, std::istream& in,
+                                                    std::unique_ptr<TKQstructure> params = nullptr,
+                                                    const ReaderLimits& limits = {});
 
 }  // namespace mirk

@@ -6,15 +6,16 @@
 #include <iosfwd>
 #include <memory>
 
+#include "Common/Export.h"
 #include "MembershipFunctions/TMFSetList.h"
 
 namespace mirk {
 
-class TFuzzyMFFiler {
+class MIRK_API TFuzzyMFFiler {
  public:
   // What a file may ask the reader to allocate. Whatever the limits, a count
   // must also fit in what the rest of a seekable stream can hold.
-  struct Limits {
+  struct MIRK_API Limits {
     long maxSets = 1L << 20;      // set slots of the list
     long maxMFPerSet = 1L << 20;  // MF slots of one set
   };

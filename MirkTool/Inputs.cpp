@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "Common/Exceptions.h"
-#include "Common/Raise.h"
 #include "FileHandler/LabelFile.h"
 #include "FileHandler/NetworkFile.h"
 #include "FileHandler/ParseTools.h"

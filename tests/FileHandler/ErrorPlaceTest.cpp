@@ -9,7 +9,6 @@
 #include <string>
 
 #include "Common/Exceptions.h"
-#include "Common/Raise.h"
 #include "FileHandler/Filer.h"
 #include "FileHandler/LabelFile.h"
 #include "FileHandler/NetworkFile.h"
