@@ -18,16 +18,9 @@ set(MIRK_INTERNAL_HEADERS
 
 # Consumers include them as the library's sources do, e.g.
 # "Mirk/TMirk.h", with P/include/mirk on the include path.
-file(GLOB_RECURSE MIRK_HEADERS RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS
-  ${PROJECT_SOURCE_DIR}/Common/*.h
-  ${PROJECT_SOURCE_DIR}/KQmessage/*.h
-  ${PROJECT_SOURCE_DIR}/FileHandler/*.h
-  ${PROJECT_SOURCE_DIR}/NeuralNets/*.h
-  ${PROJECT_SOURCE_DIR}/Mirk/*.h
-  ${PROJECT_SOURCE_DIR}/DataObject/*.h
-  ${PROJECT_SOURCE_DIR}/RuleObject/*.h
-  ${PROJECT_SOURCE_DIR}/MembershipFunctions/*.h
-  ${PROJECT_SOURCE_DIR}/Training/*.h)
+list(TRANSFORM MIRK_FOLDERS PREPEND ${PROJECT_SOURCE_DIR}/ OUTPUT_VARIABLE MIRK_HEADER_GLOBS)
+list(TRANSFORM MIRK_HEADER_GLOBS APPEND /*.h)
+file(GLOB_RECURSE MIRK_HEADERS RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS ${MIRK_HEADER_GLOBS})
 list(REMOVE_ITEM MIRK_HEADERS ${MIRK_INTERNAL_HEADERS})
 foreach(header ${MIRK_HEADERS})
   get_filename_component(dir ${header} DIRECTORY)
