@@ -4,11 +4,13 @@
 //
 //   FanWalkthrough [NETWORK [SAVED]]
 //
-// NETWORK defaults to examples/fan.mirk, SAVED to fan-edited.mirk. Exits 0
-// when the network read back computes what the edited one did.
+// NETWORK defaults to examples/fan.mirk, SAVED to fan-edited.mirk in the
+// temporary folder. Exits 0 when the network read back computes what the
+// edited one did.
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
@@ -51,7 +53,8 @@ std::string Counts(const std::vector<int>& counts) {
 
 int main(int argc, char* argv[]) {
   const std::string source = argc > 1 ? argv[1] : "examples/fan.mirk";
-  const std::string saved = argc > 2 ? argv[2] : "fan-edited.mirk";
+  const std::string saved =
+      argc > 2 ? argv[2] : (std::filesystem::temp_directory_path() / "fan-edited.mirk").string();
   try {
     std::unique_ptr<mirk::TMirk> network = LoadMirk(source);
 
@@ -91,7 +94,8 @@ int main(int argc, char* argv[]) {
     std::cerr << ": " << e.GetMessage() << '\n';
     return 1;
   } catch (const std::exception& e) {
-    // Every error of the library is a std::exception; what() is its message.
+    // TException and FileTools::Error are std::exceptions; what() is the
+    // message.
     std::cerr << "FanWalkthrough: " << e.what() << '\n';
     return 1;
   }
