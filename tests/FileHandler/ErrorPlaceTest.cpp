@@ -128,12 +128,16 @@ TEST(FileErrorPlace, OperationsThatOpenTheFileNameIt) {
     std::string message;
     long line;
   };
-  TMirk net;
+  const int inputMF[] = {3, 2};
+  const int outputMF[] = {3};
+  TMirk net(2, inputMF, 4, outputMF, 1);
   const Case cases[] = {
       {"load missing", [&] { ScratchBuffer b; LoadNetwork(b, missing); }, missing, "Error on File Open", 0},
       {"load broken", [&] { ScratchBuffer b; LoadNetwork(b, broken); }, broken, "[NETWORKINFORMATION] expected", 4},
       {"save into missing folder", [&] { ScratchBuffer b; SaveNetwork(b, missing, net); }, missing,
        "Error on File Open", 0},
+      {"save onto a full disk", [&] { ScratchBuffer b; SaveNetwork(b, "/dev/full", net); }, "/dev/full",
+       "Error on File Write", 0},
       {"load data set", [&] {
          ScratchBuffer b;
          std::unique_ptr<Data> first, second;
