@@ -45,7 +45,10 @@ double FanSpeed(mirk::TMirk& network, double temperature, double humidity) {
 
 std::string Counts(const std::vector<int>& counts) {
   std::string text;
-  for (int n : counts) text += (text.empty() ? "" : " ") + std::to_string(n);
+  for (int n : counts) {
+    if (!text.empty()) text += ' ';
+    text += std::to_string(n);
+  }
   return text;
 }
 
