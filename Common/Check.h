@@ -2,8 +2,10 @@
 // process with the expression, file and line, whatever NDEBUG says.
 #pragma once
 
+#include "Common/Export.h"
+
 namespace mirk::detail {
-[[noreturn]] void CheckFailed(const char* expression, const char* file, int line) noexcept;
+[[noreturn]] MIRK_API void CheckFailed(const char* expression, const char* file, int line) noexcept;
 }  // namespace mirk::detail
 
 #define MIRK_CHECK(expr) \

@@ -1,5 +1,10 @@
 #include "Common/Exceptions.h"
 
+#include <algorithm>
+#include <istream>
+#include <streambuf>
+#include <vector>
+
 #include "KQmessage/KQML.h"
 
 namespace mirk {
@@ -57,9 +62,28 @@ TException::TException(TException&& other) noexcept = default;
 TException& TException::operator=(TException&& other) noexcept = default;
 TException::~TException() = default;
 
+const char* TException::what() const noexcept { return message_ ? message_->c_str() : ""; }
 const char* TException::GetMessage() const noexcept { return TextOf(message_); }
 const char* TException::GetCategory() const noexcept { return TextOf(category_); }
 const char* TException::GetWhere() const noexcept { return TextOf(where_); }
+
+long FileTools::LineReached(std::istream& in) {
+  std::streambuf* buf = in.rdbuf();
+  if (buf == nullptr) return 0;
+  const std::streamoff end = buf->pubseekoff(0, std::ios::cur, std::ios::in);
+  if (end < 0 || buf->pubseekpos(0, std::ios::in) != 0) return 0;
+  long line = 1;
+  std::vector<char> chunk(std::size_t{1} << 16);
+  for (std::streamoff left = end > 0 ? end - 1 : 0; left > 0;) {
+    const std::streamsize n = buf->sgetn(
+        chunk.data(), std::min<std::streamoff>(left, static_cast<std::streamoff>(chunk.size())));
+    if (n <= 0) break;
+    line += static_cast<long>(std::count(chunk.data(), chunk.data() + n, '\n'));
+    left -= n;
+  }
+  buf->pubseekpos(end, std::ios::in);
+  return line;
+}
 
 int strcasecmp(std::string_view a, std::string_view b) noexcept {
   auto upper = [](char c) {

@@ -16,4 +16,22 @@ void FileTools::Fail(std::istream* stream, std::string message) { throw Error(st
 
 void FileTools::Fail(std::istream& in, std::string message) { Fail(&in, std::move(message)); }
 
+void FileTools::RethrowWithLine(std::istream& in) {
+  try {
+    throw;
+  } catch (const Error& e) {
+    if (e.GetStream() != &in || e.GetLine() != 0) throw;
+    throw Error(e.GetMessage(), e.GetStream(), e.GetFileName(), LineReached(in));
+  }
+}
+
+void FileTools::RethrowAboutFile(const std::string& fileName, std::istream* in) {
+  try {
+    throw;
+  } catch (const Error& e) {
+    const bool count = in != nullptr && e.GetStream() == in && e.GetLine() == 0;
+    throw Error(e.GetMessage(), nullptr, fileName, count ? LineReached(*in) : e.GetLine());
+  }
+}
+
 }  // namespace mirk

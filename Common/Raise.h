@@ -1,3 +1,4 @@
+// Internal to the library, not installed.
 // The one place the library raises its failures: an argument an operation
 // refuses (TException) and a text that breaks its file format
 // (FileTools::Error). Every throw of the library goes through these.
@@ -27,6 +28,19 @@ namespace FileTools {
 // format, or null where no stream is left to point at.
 [[noreturn]] void Fail(std::istream* stream, std::string message);
 [[noreturn]] void Fail(std::istream& in, std::string message);
+
+// Called in a catch block of a reader of `in`, once the scanner has handed
+// back what it consumed: rethrows the exception in flight, a FileTools::Error
+// about `in` that has no line yet with LineReached(in) (Common/Exceptions.h)
+// added.
+[[noreturn]] void RethrowWithLine(std::istream& in);
+
+// Called in a catch block of an operation that opened fileName itself and
+// whose stream ends with it: rethrows the exception in flight, a
+// FileTools::Error with the file name and no stream. An error about `in`
+// (the file's stream, while it is still open) that has no line yet gets
+// LineReached(in).
+[[noreturn]] void RethrowAboutFile(const std::string& fileName, std::istream* in = nullptr);
 
 }  // namespace FileTools
 

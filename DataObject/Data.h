@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Common/Export.h"
 #include "DataObject/TLabelList.h"
 
 namespace mirk {
@@ -24,7 +25,7 @@ namespace mirk {
 // reads 0.0). Arrays passed in are spans: an empty span stands for "none"
 // (nothing copied), a non-empty one must hold at least the values the call
 // copies ("Array too short").
-class Data {
+class MIRK_API Data {
  public:
   // rows must not be negative ("Invalid Data Size"); a negative column count
   // counts as none. Every cell starts at 0.0, every label list empty, the

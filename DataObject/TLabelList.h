@@ -7,9 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "Common/Export.h"
+
 namespace mirk {
 
-struct TLabel {
+struct MIRK_API TLabel {
   double Value = 0.0;
   std::string Name;  // empty in a default-built label
 
@@ -17,7 +19,7 @@ struct TLabel {
 };
 
 // Copies are deep; labels keep the order in which they were first appended.
-class TLabelList {
+class MIRK_API TLabelList {
  public:
   TLabelList() = default;
   TLabelList(std::string_view name, double value);

@@ -270,6 +270,15 @@ std::string ReadUpToData(ScratchBuffer& buffer, std::istream& in, DataSetHeader&
   return dataSet;
 }
 
+// Gives the objects read to the caller, each cursor at its newest row.
+void HandOver(std::unique_ptr<Data> a, std::unique_ptr<Data> b, std::unique_ptr<Data>& first,
+              std::unique_ptr<Data>& second) {
+  if (a) a->SetCurrentRow(a->GetLastRow());
+  if (b) b->SetCurrentRow(b->GetLastRow());
+  first = std::move(a);
+  second = std::move(b);
+}
+
 bool OpenForReading(std::ifstream& file, std::vector<char>& streamBuffer,
                     const std::string& fileName) {
   // Data sets run to hundreds of megabytes: read in large pieces.
@@ -431,7 +440,7 @@ int WriteWhole(std::ostream& out, const Data* first, const Data* second, const c
 // ---- Reading ------------------------------------------------------------------------
 
 int ReadDataSetHeader(ScratchBuffer& buffer, std::istream& in, std::string_view block,
-                      DataSetHeader& header, Statement& next) {
+                      DataSetHeader& header, Statement& next) try {
   static constexpr std::array<std::string_view, 4> kOrdered = {"Inputs", "ExpectedOutputs",
                                                                "GeneratedOutputs", "Error"};
   header = DataSetHeader{};
@@ -463,13 +472,17 @@ int ReadDataSetHeader(ScratchBuffer& buffer, std::istream& in, std::string_view 
     }
   }
   return SUCCESS;
+} catch (...) {
+  FileTools::RethrowWithLine(in);
 }
 
-TLabelList ReadLabelList(ScratchBuffer& buffer, std::istream& in) {
+TLabelList ReadLabelList(ScratchBuffer& buffer, std::istream& in) try {
   if (SkipBlank(buffer, in) != '[') FileTools::Fail(in, "Label list expected");
   in.rdbuf()->sbumpc();
   if (in.rdbuf()->sgetc() == '~') FileTools::Fail(in, "Label list expected");
   return ReadLabelParts(buffer, in);
+} catch (...) {
+  FileTools::RethrowWithLine(in);
 }
 
 struct TDataSetReader::State {
@@ -485,13 +498,15 @@ struct TDataSetReader::State {
   bool finished = false;
 };
 
-TDataSetReader::TDataSetReader(ScratchBuffer& buffer, std::istream& in, const DataSetLimits& limits)
+TDataSetReader::TDataSetReader(ScratchBuffer& buffer, std::istream& in, const DataSetLimits& limits) try
     : state_(std::make_unique<State>(buffer, in, limits)) {
   State& s = *state_;
   s.dataSet = ReadUpToData(buffer, in, s.header, s.data);
   s.shape = ShapeOf(in, s.header);
   if (s.header.rows > INT_MAX) FileTools::Fail(in, "Data set size out of range");
   s.left = s.header.rows;
+} catch (...) {
+  FileTools::RethrowWithLine(in);
 }
 
 TDataSetReader::~TDataSetReader() = default;
@@ -501,7 +516,7 @@ const DataSetHeader& TDataSetReader::Header() const noexcept { return state_->he
 std::int64_t TDataSetReader::RowsLeft() const noexcept { return state_->left; }
 
 int TDataSetReader::ReadRows(int rowCount, std::unique_ptr<Data>& first,
-                             std::unique_ptr<Data>& second) {
+                             std::unique_ptr<Data>& second) try {
   first.reset();
   second.reset();
   if (rowCount < 0) return ERR_SIZE;
@@ -530,25 +545,26 @@ int TDataSetReader::ReadRows(int rowCount, std::unique_ptr<Data>& first,
     s.finished = true;
   }
 
-  if (a) a->SetCurrentRow(a->GetLastRow());
-  if (b) b->SetCurrentRow(b->GetLastRow());
-  first = std::move(a);
-  second = std::move(b);
+  HandOver(std::move(a), std::move(b), first, second);
   return rows;
+} catch (...) {
+  FileTools::RethrowWithLine(state_->in);
 }
 
 int ReadDataSets(ScratchBuffer& buffer, std::istream& in, std::unique_ptr<Data>& first,
-                 std::unique_ptr<Data>& second, const DataSetLimits& limits) {
+                 std::unique_ptr<Data>& second, const DataSetLimits& limits) try {
   first.reset();
   second.reset();
   TDataSetReader reader(buffer, in, limits);
   reader.ReadRows(static_cast<int>(reader.RowsLeft()), first, second);
   return SUCCESS;
+} catch (...) {
+  FileTools::RethrowWithLine(in);
 }
 
 int LoadDataSets(ScratchBuffer& buffer, const std::string& fileName, std::unique_ptr<Data>& first,
                  std::unique_ptr<Data>& second, std::unique_ptr<TKQstructure> params,
-                 const DataSetLimits& limits) {
+                 const DataSetLimits& limits) try {
   params.reset();
   first.reset();
   second.reset();
@@ -556,6 +572,8 @@ int LoadDataSets(ScratchBuffer& buffer, const std::string& fileName, std::unique
   std::ifstream file;
   if (!OpenForReading(file, streamBuffer, fileName)) return ERR_FILE_OPEN;
   return ReadDataSets(buffer, file, first, second, limits);
+} catch (...) {
+  FileTools::RethrowAboutFile(fileName);
 }
 
 int LoadDataSet(ScratchBuffer& buffer, const std::string& fileName, std::unique_ptr<Data>& data,
@@ -578,36 +596,37 @@ int LoadDataSetsRows(ScratchBuffer& buffer, const std::string& fileName, std::in
   std::vector<char> streamBuffer;
   std::ifstream file;
   if (!OpenForReading(file, streamBuffer, fileName)) return ERR_FILE_OPEN;
-  DataSetHeader header;
-  std::string data;
-  ReadUpToData(buffer, file, header, data);
-  const RowShape shape = ShapeOf(file, header);
-  const std::int64_t start = file.tellg();
-  const std::int64_t remaining = RemainingBytes(file);
-  if (start < 0 || remaining < 0 || offset > remaining) return ERR_SIZE;
-  file.seekg(offset, std::ios::cur);
-  const int rows = static_cast<int>(RowsThatFit(shape, rowCount, remaining - offset));
-  CheckBudget(file, shape, rows, limits);
+  try {
+    DataSetHeader header;
+    std::string data;
+    ReadUpToData(buffer, file, header, data);
+    const RowShape shape = ShapeOf(file, header);
+    const std::int64_t start = file.tellg();
+    const std::int64_t remaining = RemainingBytes(file);
+    if (start < 0 || remaining < 0 || offset > remaining) return ERR_SIZE;
+    file.seekg(offset, std::ios::cur);
+    const int rows = static_cast<int>(RowsThatFit(shape, rowCount, remaining - offset));
+    CheckBudget(file, shape, rows, limits);
 
-  std::unique_ptr<Data> a, b;
-  if (shape.inputs > 0 || shape.expected > 0) a = NewFirst(shape, rows);
-  if (shape.generated > 0 || shape.errors > 0) b = NewSecond(shape, rows);
-  RowReader reader(buffer, file, data, shape, a.get(), b.get());
-  for (int r = 0; shape.MinBytes() > 0 && r < rowCount && !AtEndTag(buffer, file); ++r) {
-    // More rows than the bytes could hold means the file is malformed.
-    if (r == rows) FileTools::Fail(file, "Data set declares more rows than the file holds");
-    reader.ReadRow();
+    std::unique_ptr<Data> a, b;
+    if (shape.inputs > 0 || shape.expected > 0) a = NewFirst(shape, rows);
+    if (shape.generated > 0 || shape.errors > 0) b = NewSecond(shape, rows);
+    RowReader reader(buffer, file, data, shape, a.get(), b.get());
+    for (int r = 0; shape.MinBytes() > 0 && r < rowCount && !AtEndTag(buffer, file); ++r) {
+      // More rows than the bytes could hold means the file is malformed.
+      if (r == rows) FileTools::Fail(file, "Data set declares more rows than the file holds");
+      reader.ReadRow();
+    }
+    // The offset names the next row's first character, however the stretch
+    // ended, so that stretches of any length meet at the same places.
+    SkipBlank(buffer, file);
+    offset = static_cast<std::int64_t>(file.tellg()) - start;
+
+    HandOver(std::move(a), std::move(b), first, second);
+    return SUCCESS;
+  } catch (...) {
+    FileTools::RethrowAboutFile(fileName, &file);
   }
-  // The offset names the next row's first character, however the stretch
-  // ended, so that stretches of any length meet at the same places.
-  SkipBlank(buffer, file);
-  offset = static_cast<std::int64_t>(file.tellg()) - start;
-
-  if (a) a->SetCurrentRow(a->GetLastRow());
-  if (b) b->SetCurrentRow(b->GetLastRow());
-  first = std::move(a);
-  second = std::move(b);
-  return SUCCESS;
 }
 
 int LoadDataSetRows(ScratchBuffer& buffer, const std::string& fileName, std::int64_t& offset,
@@ -620,25 +639,29 @@ std::unique_ptr<TKQstructure> IdentifyFile(ScratchBuffer& buffer, const std::str
   std::vector<char> streamBuffer;
   std::ifstream file;
   if (!OpenForReading(file, streamBuffer, fileName)) return KQNewError("file-read-error");
-  const Statement st = ReadStatement(buffer, file, kNoBlock, false);
-  const std::string block = ExpectBlockStart(buffer, file, st, kNoBlock);
-  if (strcasecmp(block, "DataSet") == 0) {
-    DataSetHeader h;
-    Statement next;
-    if (ReadDataSetHeader(buffer, file, block, h, next) != SUCCESS) return KQNewError("bad-header");
-    auto result = std::make_unique<TKQstructure>("data");
-    result->SetInteger("rows", h.rows);
-    result->SetInteger("inputs", h.inputs);
-    result->SetInteger("actual-outputs", h.expectedOutputs);
-    result->SetInteger("calc-outputs", h.generatedOutputs);
-    result->SetInteger("errors", h.errors);
-    return result;
+  try {
+    const Statement st = ReadStatement(buffer, file, kNoBlock, false);
+    const std::string block = ExpectBlockStart(buffer, file, st, kNoBlock);
+    if (strcasecmp(block, "DataSet") == 0) {
+      DataSetHeader h;
+      Statement next;
+      if (ReadDataSetHeader(buffer, file, block, h, next) != SUCCESS) return KQNewError("bad-header");
+      auto result = std::make_unique<TKQstructure>("data");
+      result->SetInteger("rows", h.rows);
+      result->SetInteger("inputs", h.inputs);
+      result->SetInteger("actual-outputs", h.expectedOutputs);
+      result->SetInteger("calc-outputs", h.generatedOutputs);
+      result->SetInteger("errors", h.errors);
+      return result;
+    }
+    if (strcasecmp(block, "Network") == 0 || strcasecmp(block, "NeuralNetwork") == 0)
+      return std::make_unique<TKQstructure>("network");
+    auto error = KQNewError("unknown-header");
+    error->SetString("header", block);
+    return error;
+  } catch (...) {
+    FileTools::RethrowAboutFile(fileName, &file);
   }
-  if (strcasecmp(block, "Network") == 0 || strcasecmp(block, "NeuralNetwork") == 0)
-    return std::make_unique<TKQstructure>("network");
-  auto error = KQNewError("unknown-header");
-  error->SetString("header", block);
-  return error;
 }
 
 // ---- Writing --------------------------------------------------------------------------

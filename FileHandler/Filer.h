@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "Common/Export.h"
 #include "DataObject/Data.h"
 #include "FileHandler/ParseTools.h"
 #include "KQmessage/KQML.h"
@@ -32,7 +33,7 @@ inline constexpr long kLabelColumns = -1;
 
 // The header's five values. rows is -1 when the file gives none; an output
 // count of kLabelColumns means a label list per row in place of numbers.
-struct DataSetHeader {
+struct MIRK_API DataSetHeader {
   long rows = -1;
   long inputs = 0;
   long expectedOutputs = 0;
@@ -43,7 +44,7 @@ struct DataSetHeader {
 // Bounds on what a file may ask the reader to allocate, besides the file's
 // own size (every number takes at least two bytes of it, every label list
 // two). A file over the limit is a format error naming it.
-struct DataSetLimits {
+struct MIRK_API DataSetLimits {
   std::uint64_t maxBytes = std::uint64_t{1} << 33;
 };
 
@@ -55,18 +56,19 @@ struct DataSetLimits {
 // errors as outputs; an object without columns or labels is not created.
 // Each cursor stands at its newest row. The parameter structure is released
 // at once. ERR_FILE_OPEN when the file cannot be opened; format errors throw
-// FileTools::Error (its stream is closed once the error leaves: use the
-// message).
-int LoadDataSets(ScratchBuffer& buffer, const std::string& fileName, std::unique_ptr<Data>& first,
-                 std::unique_ptr<Data>& second, std::unique_ptr<TKQstructure> params = nullptr,
-                 const DataSetLimits& limits = {});
+// FileTools::Error with the file name and the line, and no stream (it is
+// closed once the error leaves). The stream readers below give their
+// errors the line the reader had reached.
+MIRK_API int LoadDataSets(ScratchBuffer& buffer, const std::string& fileName, std::unique_ptr<Data>& first,
+                          std::unique_ptr<Data>& second, std::unique_ptr<TKQstructure> params = nullptr,
+                          const DataSetLimits& limits = {});
 // The same from the stream's position; the file must end after the block.
-int ReadDataSets(ScratchBuffer& buffer, std::istream& in, std::unique_ptr<Data>& first,
-                 std::unique_ptr<Data>& second, const DataSetLimits& limits = {});
+MIRK_API int ReadDataSets(ScratchBuffer& buffer, std::istream& in, std::unique_ptr<Data>& first,
+                          std::unique_ptr<Data>& second, const DataSetLimits& limits = {});
 // LoadDataSets for a file with a first object only: ERR_FORMAT (and no
 // object) when the file also holds a second.
-int LoadDataSet(ScratchBuffer& buffer, const std::string& fileName, std::unique_ptr<Data>& data,
-                const DataSetLimits& limits = {});
+MIRK_API int LoadDataSet(ScratchBuffer& buffer, const std::string& fileName, std::unique_ptr<Data>& data,
+                         const DataSetLimits& limits = {});
 
 // Reads at most rowCount rows starting `offset` bytes after the data block's
 // start tag; on return offset is that of the first row not read, so that
@@ -76,12 +78,12 @@ int LoadDataSet(ScratchBuffer& buffer, const std::string& fileName, std::unique_
 // object is created only when it has columns, and label lists of objects
 // not created are read and dropped. A negative offset or rowCount, or an
 // offset past the file's end, is ERR_SIZE.
-int LoadDataSetsRows(ScratchBuffer& buffer, const std::string& fileName, std::int64_t& offset,
-                     int rowCount, std::unique_ptr<Data>& first, std::unique_ptr<Data>& second,
-                     const DataSetLimits& limits = {});
+MIRK_API int LoadDataSetsRows(ScratchBuffer& buffer, const std::string& fileName, std::int64_t& offset,
+                              int rowCount, std::unique_ptr<Data>& first, std::unique_ptr<Data>& second,
+                              const DataSetLimits& limits = {});
 // The first object only; the second is read and dropped.
-int LoadDataSetRows(ScratchBuffer& buffer, const std::string& fileName, std::int64_t& offset,
-                    int rowCount, std::unique_ptr<Data>& data, const DataSetLimits& limits = {});
+MIRK_API int LoadDataSetRows(ScratchBuffer& buffer, const std::string& fileName, std::int64_t& offset,
+                             int rowCount, std::unique_ptr<Data>& data, const DataSetLimits& limits = {});
 
 // Reads a data set file front to back from a stream, a stretch of rows at
 // a time, without seeking, so that standard input or a pipe serves as well
@@ -123,7 +125,7 @@ class TDataSetReader {
 // otherwise "error" with "type" "file-read-error", "bad-header", or
 // "unknown-header" and "header" (the block name as written). A file that
 // does not start with a block throws FileTools::Error.
-std::unique_ptr<TKQstructure> IdentifyFile(ScratchBuffer& buffer, const std::string& fileName);
+MIRK_API std::unique_ptr<TKQstructure> IdentifyFile(ScratchBuffer& buffer, const std::string& fileName);
 
 // Reads the header's entries from the stream (inside the "DataSet" block
 // `block`): "Inputs", "ExpectedOutputs", "GeneratedOutputs", "Error" in this
@@ -132,8 +134,8 @@ std::unique_ptr<TKQstructure> IdentifyFile(ScratchBuffer& buffer, const std::str
 // entry in `next`. A negative or "Labels" value for "Inputs", "Error" or
 // "Rows" throws "No labels in inputs". On SUCCESS `next` is the statement
 // that ended the entries.
-int ReadDataSetHeader(ScratchBuffer& buffer, std::istream& in, std::string_view block,
-                      DataSetHeader& header, Statement& next);
+MIRK_API int ReadDataSetHeader(ScratchBuffer& buffer, std::istream& in, std::string_view block,
+                               DataSetHeader& header, Statement& next);
 
 // A label list "[", then per label its name and a blank (value exactly 1.0)
 // or name=value with 9 decimals and a blank, then "]" and a blank. Names
@@ -142,11 +144,11 @@ int ReadDataSetHeader(ScratchBuffer& buffer, std::istream& in, std::string_view 
 // before anything is written; the writers below check the same way. A
 // first name that begins with "~" gets a blank after the "[", which would
 // otherwise read as an end tag.
-void WriteLabelList(std::ostream& out, const TLabelList& labels);
+MIRK_API void WriteLabelList(std::ostream& out, const TLabelList& labels);
 // Reads one list from the stream's position (separators and comments
 // first): bare names count 1.0, name=value parts their value, a repeated
 // name accumulates. "Label list expected" when no "[" comes.
-TLabelList ReadLabelList(ScratchBuffer& buffer, std::istream& in);
+MIRK_API TLabelList ReadLabelList(ScratchBuffer& buffer, std::istream& in);
 
 // ---- Writing ----------------------------------------------------------------
 // The writers return ERR_FILE_OPEN when the file cannot be created or opened
@@ -156,22 +158,22 @@ TLabelList ReadLabelList(ScratchBuffer& buffer, std::istream& in);
 // not), trailer. ERR_SIZE, before the file is touched, when both objects
 // are given with different row counts or neither is given. An object that
 // keeps labels must have no columns where its list stands (checked).
-int SaveDataSets(const std::string& fileName, const Data* first, const Data* second,
-                 std::unique_ptr<TKQstructure> params = nullptr);
+MIRK_API int SaveDataSets(const std::string& fileName, const Data* first, const Data* second,
+                          std::unique_ptr<TKQstructure> params = nullptr);
 // SaveDataSets to a stream; ERR_FILE_WRITE when the stream fails.
-int WriteDataSets(std::ostream& out, const Data* first, const Data* second);
+MIRK_API int WriteDataSets(std::ostream& out, const Data* first, const Data* second);
 // Creates or empties the file and writes the header through the data
 // block's start tag. A negative row count is ERR_SIZE, nothing written.
-int WriteDataSetHeader(const std::string& fileName, int inputs, int expectedOutputs,
-                       int generatedOutputs, int errors, int rows);
+MIRK_API int WriteDataSetHeader(const std::string& fileName, int inputs, int expectedOutputs,
+                                int generatedOutputs, int errors, int rows);
 // Appends one line per row: inputs, then the expected outputs or the first
 // object's list; the generated outputs or the second object's list, then
 // the errors. Numbers in the general format with 15 significant digits,
 // each followed by a blank; groups parted by two more blanks.
-int AppendDataRows(const std::string& fileName, const Data* first, const Data* second,
-                   std::unique_ptr<TKQstructure> params = nullptr);
+MIRK_API int AppendDataRows(const std::string& fileName, const Data* first, const Data* second,
+                            std::unique_ptr<TKQstructure> params = nullptr);
 // Appends the end tags of the data block and the data set block.
-int WriteDataSetTrailer(const std::string& fileName);
+MIRK_API int WriteDataSetTrailer(const std::string& fileName);
 
 // The same three steps on a stream, for a file written a stretch at a time
 // (to standard output, say): the header, AppendDataRows for each stretch,

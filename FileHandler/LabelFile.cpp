@@ -199,7 +199,7 @@ void WriteLabels(std::ostream& out, const TMirkLabel& labels) {
   out.flush();
 }
 
-void ReadLabels(std::istream& in, std::unique_ptr<TMirkLabel>& labels) {
+void ReadLabels(std::istream& in, std::unique_ptr<TMirkLabel>& labels) try {
   LabelReader reader(in);
   const std::string top = reader.OpenBlock(kNoBlock, "MirkLabels");
   const std::string info = reader.OpenBlock(top, "StructureInfo");
@@ -213,6 +213,8 @@ void ReadLabels(std::istream& in, std::unique_ptr<TMirkLabel>& labels) {
                                         static_cast<int>(outputMF.size()), outputMF);
   for (const NameList& list : kNameLists) reader.ReadNames(top, list, *labels);
   reader.CloseBlock(top);
+} catch (...) {
+  FileTools::RethrowWithLine(in);
 }
 
 }  // namespace mirk

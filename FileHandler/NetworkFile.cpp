@@ -381,14 +381,16 @@ void NetworkReader::CheckLayersComplete() {
 
 std::unique_ptr<TBasicNetwork> ReadNetwork(ScratchBuffer& buffer, std::istream& in,
                                            std::unique_ptr<TKQstructure> params,
-                                           const ReaderLimits& limits) {
+                                           const ReaderLimits& limits) try {
   params.reset();
   return NetworkReader(buffer, in, limits).Read();
+} catch (...) {
+  FileTools::RethrowWithLine(in);
 }
 
 std::unique_ptr<TBasicNetwork> LoadNetwork(ScratchBuffer& buffer, const std::string& fileName,
                                            std::unique_ptr<TKQstructure> params,
-                                           const ReaderLimits& limits) {
+                                           const ReaderLimits& limits) try {
   // A larger buffer than the default: network files run to megabytes.
   std::vector<char> streamBuffer(1 << 16);
   std::ifstream file;
@@ -397,11 +399,9 @@ std::unique_ptr<TBasicNetwork> LoadNetwork(ScratchBuffer& buffer, const std::str
   // A directory opens as a stream that reads nothing.
   std::error_code ec;
   if (!file || std::filesystem::is_directory(fileName, ec)) FileTools::Fail(nullptr, "Error on File Open");
-  try {
-    return ReadNetwork(buffer, file, std::move(params), limits);
-  } catch (const FileTools::Error& e) {
-    FileTools::Fail(nullptr, e.GetMessage());  // the stream is about to go
-  }
+  return ReadNetwork(buffer, file, std::move(params), limits);
+} catch (...) {
+  FileTools::RethrowAboutFile(fileName);  // the stream is about to go
 }
 
 }  // namespace mirk

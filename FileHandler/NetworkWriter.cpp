@@ -272,13 +272,15 @@ void WriteNetwork(ScratchBuffer& buffer, std::ostream& out, TBasicNetwork& net,
 }
 
 void SaveNetwork(ScratchBuffer& buffer, const std::string& fileName, TBasicNetwork& net,
-                 std::unique_ptr<TKQstructure> parameters) {
+                 std::unique_ptr<TKQstructure> parameters) try {
   parameters.reset();
   std::ofstream file(fileName, std::ios::out | std::ios::trunc);
   if (!file) FileTools::Fail(nullptr, "Error on File Open");
   WriteNetwork(buffer, file, net);
   file.close();  // flushes
   if (file.fail()) FileTools::Fail(nullptr, "Error on File Write");
+} catch (...) {
+  FileTools::RethrowAboutFile(fileName);
 }
 
 }  // namespace mirk

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "Common/Export.h"
 #include "FileHandler/ParseTools.h"
 #include "KQmessage/KQML.h"
 #include "NeuralNets/TIterateObj.h"
@@ -29,7 +30,7 @@ namespace mirk {
 class TBasicNetwork;
 
 // Counts the arcs it is shown.
-class TIterateObjCount : public TIterateObj {
+class MIRK_API TIterateObjCount : public TIterateObj {
  public:
   void Visit() override { ++count; }
   int count = 0;
@@ -39,7 +40,7 @@ class TIterateObjCount : public TIterateObj {
 //   [From=0 To=3 Weight=-0.250000000000000 UnTrainable ]
 // the trainable word only when writeTrainable is set; the weight with
 // `precision` decimals.
-class TIterateObjSaveWeights : public TIterateObj {
+class MIRK_API TIterateObjSaveWeights : public TIterateObj {
  public:
   TIterateObjSaveWeights(std::ostream& out, ScratchBuffer& buffer, bool writeTrainable,
                          int precision)
@@ -55,10 +56,11 @@ class TIterateObjSaveWeights : public TIterateObj {
 // Creates (or empties) the file and writes the network into it, flushing
 // once at the end. Throws FileTools::Error "Error on File Open" when the file
 // cannot be created, "Error on File Write" when writing it fails (a full
-// disk), and whatever WriteNetwork throws. The parameter structure is taken
+// disk), and whatever WriteNetwork throws; a FileTools::Error leaving it
+// names the file. The parameter structure is taken
 // over and released at once; it has no effect.
-void SaveNetwork(ScratchBuffer& buffer, const std::string& fileName, TBasicNetwork& net,
-                 std::unique_ptr<TKQstructure> parameters = nullptr);
+MIRK_API void SaveNetwork(ScratchBuffer& buffer, const std::string& fileName, TBasicNetwork& net,
+                          std::unique_ptr<TKQstructure> parameters = nullptr);
 
 // Writes the whole file at the stream's position. Every layer of the network
 // must be set. A layer whose common function is "bias" must have at most one
@@ -67,7 +69,7 @@ void SaveNetwork(ScratchBuffer& buffer, const std::string& fileName, TBasicNetwo
 // stream when it is also an input stream, else null). Stream failures are
 // left in the stream's state for the caller to test. Sets the stream's
 // precision to 15. The parameter structure is released at once.
-void WriteNetwork(ScratchBuffer& buffer, std::ostream& out, TBasicNetwork& net,
-                  std::unique_ptr<TKQstructure> parameters = nullptr);
+MIRK_API void WriteNetwork(ScratchBuffer& buffer, std::ostream& out, TBasicNetwork& net,
+                           std::unique_ptr<TKQstructure> parameters = nullptr);
 
 }  // namespace mirk

@@ -20,6 +20,8 @@
 #include <string>
 #include <string_view>
 
+#include "Common/Export.h"
+
 namespace mirk {
 
 // The values are shared with the writer.
@@ -32,7 +34,7 @@ enum StatementKind : int {
   StFormatVersion = 5,  // writer only
 };
 
-struct Statement {
+struct MIRK_API Statement {
   StatementKind kind = StNone;
   std::string name;   // StWord: the word; StBlock: the name; StAssign: the key; empty for StEnd
   std::string value;  // StAssign only
@@ -44,7 +46,7 @@ struct Statement {
 // Passed to every reading and writing operation. It holds the storage in
 // which tokens and lines are assembled (no length limit), so one buffer used
 // for a whole file avoids an allocation per token. Not shared between threads.
-class ScratchBuffer {
+class MIRK_API ScratchBuffer {
  public:
   ScratchBuffer() = default;
   ScratchBuffer(const ScratchBuffer&) = delete;
@@ -66,15 +68,16 @@ class ScratchBuffer {
 inline constexpr std::string_view kNoBlock{};
 
 // ---- Reading ------------------------------------------------------------
-// Every failure throws FileTools::Error with the stream.
+// Every failure throws FileTools::Error with the stream; the line is added by
+// the file readers built on these.
 
 // The next token, or an empty view at the end of input. Comments are
 // skipped. The view points into `buffer` and lives until its next use.
-std::string_view ReadToken(ScratchBuffer& buffer, std::istream& in);
+MIRK_API std::string_view ReadToken(ScratchBuffer& buffer, std::istream& in);
 
 // Called after "/*" was consumed: consumes through the matching "*/".
 // Comments nest to any depth.
-void SkipComment(ScratchBuffer& buffer, std::istream& in);
+MIRK_API void SkipComment(ScratchBuffer& buffer, std::istream& in);
 
 // The next statement. `block` names the innermost open block (kNoBlock at
 // top level). With `continued` the reader is inside a bracket whose earlier
@@ -83,13 +86,13 @@ void SkipComment(ScratchBuffer& buffer, std::istream& in);
 // "]" where a statement begins ("Unexpected ']' where a statement begins")
 // and an end tag with no open block ("End Tag without an open block") are
 // refused; the end of input inside a bracket is "Unexpected end of file".
-Statement ReadStatement(ScratchBuffer& buffer, std::istream& in, std::string_view block,
-                        bool continued);
+MIRK_API Statement ReadStatement(ScratchBuffer& buffer, std::istream& in, std::string_view block,
+                                 bool continued);
 // The same, filling `result` in place so its strings keep their storage:
 // the form for long runs of words such as weight matrices. `block` must not
 // view `result`'s own strings.
-void ReadStatement(ScratchBuffer& buffer, std::istream& in, std::string_view block,
-                   bool continued, Statement& result);
+MIRK_API void ReadStatement(ScratchBuffer& buffer, std::istream& in, std::string_view block,
+                            bool continued, Statement& result);
 
 // Catch a null pointer passed for "no block" at compile time.
 Statement ReadStatement(ScratchBuffer&, std::istream&, std::nullptr_t, bool) = delete;
@@ -98,28 +101,28 @@ void ReadStatement(ScratchBuffer&, std::istream&, std::nullptr_t, bool, Statemen
 // The statement must start a block named `block` (case-insensitive; any name
 // for kNoBlock). Returns the name as written, to pass to ReadStatement.
 // `more` is not examined.
-std::string ExpectBlockStart(ScratchBuffer& buffer, std::istream& in, const Statement& statement,
-                             std::string_view block);
+MIRK_API std::string ExpectBlockStart(ScratchBuffer& buffer, std::istream& in, const Statement& statement,
+                                      std::string_view block);
 // The statement must be StEnd.
-void ExpectBlockEnd(ScratchBuffer& buffer, std::istream& in, const Statement& statement);
+MIRK_API void ExpectBlockEnd(ScratchBuffer& buffer, std::istream& in, const Statement& statement);
 
 // The statement must be the entry `key` (case-insensitive). Returns its
 // value. With an `expected` value, the value must equal it
 // (case-insensitive). None of the entry readers examines `more`.
-std::string GetStringEntry(ScratchBuffer& buffer, std::istream& in, const Statement& statement,
-                           std::string_view key, std::string_view expected = {});
-long GetIntegerEntry(ScratchBuffer& buffer, std::istream& in, const Statement& statement,
-                     std::string_view key);
-double GetNumberEntry(ScratchBuffer& buffer, std::istream& in, const Statement& statement,
-                      std::string_view key);
+MIRK_API std::string GetStringEntry(ScratchBuffer& buffer, std::istream& in, const Statement& statement,
+                                    std::string_view key, std::string_view expected = {});
+MIRK_API long GetIntegerEntry(ScratchBuffer& buffer, std::istream& in, const Statement& statement,
+                              std::string_view key);
+MIRK_API double GetNumberEntry(ScratchBuffer& buffer, std::istream& in, const Statement& statement,
+                               std::string_view key);
 // The statement must be a word; returns ParseNumber of it.
-double GetNumberToken(ScratchBuffer& buffer, std::istream& in, const Statement& statement);
+MIRK_API double GetNumberToken(ScratchBuffer& buffer, std::istream& in, const Statement& statement);
 
 // A leading decimal integer as "%ld" reads it; trailing text is ignored.
-long ParseInteger(ScratchBuffer& buffer, std::istream& in, std::string_view text);
+MIRK_API long ParseInteger(ScratchBuffer& buffer, std::istream& in, std::string_view text);
 // A leading real number as "%lf" reads it, to full double precision;
 // trailing text is ignored.
-double ParseNumber(ScratchBuffer& buffer, std::istream& in, std::string_view text);
+MIRK_API double ParseNumber(ScratchBuffer& buffer, std::istream& in, std::string_view text);
 
 // ---- Writing ------------------------------------------------------------
 // Names and values must be single tokens. Nothing is reported; the caller
@@ -127,7 +130,7 @@ double ParseNumber(ScratchBuffer& buffer, std::istream& in, std::string_view tex
 
 // Whether `text` reads back as one token: not empty, and only printable
 // characters other than the comma and "[]/*=<>".
-bool IsSingleToken(std::string_view text) noexcept;
+MIRK_API bool IsSingleToken(std::string_view text) noexcept;
 
 // With `bracket` the statement stands alone on its line; without, it is one
 // part of a compound statement (no brackets, no line break):
@@ -138,40 +141,40 @@ bool IsSingleToken(std::string_view text) noexcept;
 //   StBlock          [name] line break               name and a blank
 //   StAssign         [name = value] line break       name=value and a blank
 //   StFormatVersion  [FormatVersion = 1.0], 2 breaks (internal check)
-void WriteStatement(ScratchBuffer& buffer, StatementKind kind, std::string_view name,
-                    std::string_view value, std::ostream& out, bool bracket);
+MIRK_API void WriteStatement(ScratchBuffer& buffer, StatementKind kind, std::string_view name,
+                             std::string_view value, std::ostream& out, bool bracket);
 
 // A compound statement: WriteOpenBracket(.., true), the parts without
 // bracket, WriteCloseBracket(.., true, true).
-void WriteOpenBracket(ScratchBuffer& buffer, std::ostream& out, bool bracket);
-void WriteCloseBracket(ScratchBuffer& buffer, std::ostream& out, bool bracket, bool newline);
+MIRK_API void WriteOpenBracket(ScratchBuffer& buffer, std::ostream& out, bool bracket);
+MIRK_API void WriteCloseBracket(ScratchBuffer& buffer, std::ostream& out, bool bracket, bool newline);
 // "[FormatVersion = 1.0]" and an empty line.
-void WriteFormatVersion(ScratchBuffer& buffer, std::ostream& out);
-void WriteNewLine(ScratchBuffer& buffer, std::ostream& out);
-void WriteBlockStart(ScratchBuffer& buffer, std::ostream& out, std::string_view name, bool bracket);
+MIRK_API void WriteFormatVersion(ScratchBuffer& buffer, std::ostream& out);
+MIRK_API void WriteNewLine(ScratchBuffer& buffer, std::ostream& out);
+MIRK_API void WriteBlockStart(ScratchBuffer& buffer, std::ostream& out, std::string_view name, bool bracket);
 // Always bracketed; writes nothing for kNoBlock.
-void WriteBlockEnd(ScratchBuffer& buffer, std::ostream& out, std::string_view name);
-void WriteStringEntry(ScratchBuffer& buffer, std::ostream& out, std::string_view key,
-                      std::string_view value, bool bracket);
+MIRK_API void WriteBlockEnd(ScratchBuffer& buffer, std::ostream& out, std::string_view name);
+MIRK_API void WriteStringEntry(ScratchBuffer& buffer, std::ostream& out, std::string_view key,
+                               std::string_view value, bool bracket);
 // "%ld".
-void WriteIntegerEntry(ScratchBuffer& buffer, std::ostream& out, std::string_view key, long value,
-                       bool bracket);
+MIRK_API void WriteIntegerEntry(ScratchBuffer& buffer, std::ostream& out, std::string_view key, long value,
+                                bool bracket);
 // "%.*f": fixed notation with `precision` decimals, any magnitude.
-void WriteNumberEntry(ScratchBuffer& buffer, std::ostream& out, std::string_view key,
-                      double value, int precision, bool bracket);
+MIRK_API void WriteNumberEntry(ScratchBuffer& buffer, std::ostream& out, std::string_view key,
+                               double value, int precision, bool bracket);
 
 // Writes `text` and a line break in one call: lines assembled by the caller
 // (rows of a weight matrix) with the AppendField helpers below.
-void WriteLine(ScratchBuffer& buffer, std::ostream& out, std::string_view text);
+MIRK_API void WriteLine(ScratchBuffer& buffer, std::ostream& out, std::string_view text);
 
 // Appends `text` right-aligned in `width` characters (blanks first; a longer
 // text is appended whole).
-void AppendField(std::string& line, std::string_view text, int width);
+MIRK_API void AppendField(std::string& line, std::string_view text, int width);
 // Appends `value` in the general format with `significant` digits ("%*.*g"),
 // right-aligned in `width` characters; a value whose text would read back as
 // an infinity gets 17 digits instead (AppendGeneralFinite).
-void AppendGeneralField(std::string& line, double value, int significant, int width);
+MIRK_API void AppendGeneralField(std::string& line, double value, int significant, int width);
 // "%*ld".
-void AppendIntegerField(std::string& line, long value, int width);
+MIRK_API void AppendIntegerField(std::string& line, long value, int width);
 
 }  // namespace mirk

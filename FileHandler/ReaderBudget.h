@@ -5,8 +5,11 @@
 
 #include <cstddef>
 #include <iosfwd>
+#include <string_view>
 
 namespace mirk {
+
+class TBasicLayer;
 
 class TReaderBudget {
  public:
@@ -29,5 +32,9 @@ class TReaderBudget {
   long long budget_;
   long long used_ = 0;
 };
+
+// ReadMembership (FileHandler/SaveMirk.h) within the network reader, whose
+// budget counts the action blocks.
+void ReadMembership(std::istream& in, TBasicLayer& layer, std::string_view blockName, TReaderBudget& budget);
 
 }  // namespace mirk

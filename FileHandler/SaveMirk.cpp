@@ -37,9 +37,11 @@ void WriteSection(std::ostream& out, std::string_view block, std::string_view ke
 }  // namespace
 
 void ReadMembership(std::istream& in, TBasicLayer& layer, std::string_view blockName,
-                    const ReaderLimits& limits) {
+                    const ReaderLimits& limits) try {
   TReaderBudget budget(in, limits.memoryBudget);
   ReadMembership(in, layer, blockName, budget);
+} catch (...) {
+  FileTools::RethrowWithLine(in);
 }
 
 void ReadMembership(std::istream& in, TBasicLayer& layer, std::string_view blockName, TReaderBudget& budget) {

@@ -14,6 +14,7 @@
 #include <iosfwd>
 #include <string_view>
 
+#include "Common/Export.h"
 #include "FileHandler/NetworkFile.h"
 
 namespace mirk {
@@ -21,7 +22,6 @@ namespace mirk {
 class TBasicLayer;
 class TConditionLayer;
 class TMirkOutputLayer;
-class TReaderBudget;
 
 // Reads a section whose block start the caller has read; blockName is the
 // name as the file wrote it: "InputMF" (any case) for a TConditionLayer,
@@ -32,15 +32,13 @@ class TReaderBudget;
 // count of at least 2; the counts of an "InputMF" section must add up to the
 // layer's neuron count, an "OutputMF" section needs one count per neuron and
 // the blocks of its sum (the action count) must fit limits.memoryBudget.
-// Faults are FileTools::Error with the stream.
-void ReadMembership(std::istream& in, TBasicLayer& layer, std::string_view blockName,
-                    const ReaderLimits& limits = {});
-// The same within the network reader, whose budget counts the action blocks.
-void ReadMembership(std::istream& in, TBasicLayer& layer, std::string_view blockName, TReaderBudget& budget);
+// Faults are FileTools::Error with the stream and the line.
+MIRK_API void ReadMembership(std::istream& in, TBasicLayer& layer, std::string_view blockName,
+                             const ReaderLimits& limits = {});
 
 // The "InputMF" section of the layer: one [Input=i MF=count ] line per input.
-void WriteInputMF(std::ostream& out, const TConditionLayer& layer);
+MIRK_API void WriteInputMF(std::ostream& out, const TConditionLayer& layer);
 // The "OutputMF" section: one [Output=k MF=count ] line per output neuron.
-void WriteOutputMF(std::ostream& out, const TMirkOutputLayer& layer);
+MIRK_API void WriteOutputMF(std::ostream& out, const TMirkOutputLayer& layer);
 
 }  // namespace mirk

@@ -410,8 +410,10 @@ void TFuzzyMFFiler::SaveMFList(std::ostream& out, const TMFSetList& list) const 
   if (out.fail()) FileTools::Fail(nullptr, "Error on File Write");
 }
 
-void TFuzzyMFFiler::LoadMFList(std::istream& in, std::unique_ptr<TMFSetList>& list) const {
+void TFuzzyMFFiler::LoadMFList(std::istream& in, std::unique_ptr<TMFSetList>& list) const try {
   MFListReader(in, limits_).List(list);
+} catch (...) {
+  FileTools::RethrowWithLine(in);
 }
 
 }  // namespace mirk

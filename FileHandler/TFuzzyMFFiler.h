@@ -6,15 +6,16 @@
 #include <iosfwd>
 #include <memory>
 
+#include "Common/Export.h"
 #include "MembershipFunctions/TMFSetList.h"
 
 namespace mirk {
 
-class TFuzzyMFFiler {
+class MIRK_API TFuzzyMFFiler {
  public:
   // What a file may ask the reader to allocate. Whatever the limits, a count
   // must also fit in what the rest of a seekable stream can hold.
-  struct Limits {
+  struct MIRK_API Limits {
     long maxSets = 1L << 20;      // set slots of the list
     long maxMFPerSet = 1L << 20;  // MF slots of one set
   };
@@ -35,9 +36,9 @@ class TFuzzyMFFiler {
   // Reads one list from the stream's position into a new list stored in
   // `list` as soon as its header is read; sets are stored as they are
   // completed, so after a failure `list` holds the sets read so far. Format
-  // errors throw FileTools::Error; implausible values throw TException with
-  // category "Bad File Data"; an MF Index outside its set throws the set's
-  // "Bad MF Number".
+  // errors throw FileTools::Error with the line the reader had reached;
+  // implausible values throw TException with category "Bad File Data"; an
+  // MF Index outside its set throws the set's "Bad MF Number".
   void LoadMFList(std::istream& in, std::unique_ptr<TMFSetList>& list) const;
 
  private:

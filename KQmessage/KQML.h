@@ -10,9 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "Common/Export.h"
+
 namespace mirk {
 
-class TKQstructure {
+class MIRK_API TKQstructure {
  public:
   class Error;
 
@@ -71,7 +73,7 @@ class TKQstructure {
 };
 
 // Carries an "error" structure that describes what was wrong.
-class TKQstructure::Error {
+class MIRK_API TKQstructure::Error {
  public:
   explicit Error(std::unique_ptr<TKQstructure> detail);
   Error(const Error& other);
@@ -87,16 +89,16 @@ class TKQstructure::Error {
 };
 
 // Conversions of leaf texts; a leading number converts, the rest is ignored.
-bool KQParseBoolean(std::string_view text);  // "TRUE"/"FALSE", any case
-long KQParseLong(std::string_view text);
-double KQParseDouble(std::string_view text);
+MIRK_API bool KQParseBoolean(std::string_view text);  // "TRUE"/"FALSE", any case
+MIRK_API long KQParseLong(std::string_view text);
+MIRK_API double KQParseDouble(std::string_view text);
 // The caller guarantees a number (checked).
-long KQToLong(std::string_view text);
-double KQToDouble(std::string_view text);
+MIRK_API long KQToLong(std::string_view text);
+MIRK_API double KQToDouble(std::string_view text);
 
 // A new structure named "error" with the field "type".
-std::unique_ptr<TKQstructure> KQNewError(std::string_view type);
+MIRK_API std::unique_ptr<TKQstructure> KQNewError(std::string_view type);
 // Words 1 to count-1, each followed by one blank.
-std::string KQJoinArguments(int count, const char* const* words);
+MIRK_API std::string KQJoinArguments(int count, const char* const* words);
 
 }  // namespace mirk

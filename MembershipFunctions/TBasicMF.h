@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "Common/Export.h"
+
 namespace mirk {
 
 // An MF's Type is the type name of its shape, fixed by its class:
@@ -15,7 +17,7 @@ namespace mirk {
 // Parameters are public and unchecked: no ordering of bounds and centre is
 // required. Degrees never divide by zero: a division happens only when x
 // lies strictly between two distinct parameters.
-class TBasicMF {
+class MIRK_API TBasicMF {
  public:
   virtual ~TBasicMF();
   virtual double GetMembership(double x) const = 0;
@@ -38,7 +40,7 @@ class TBasicMF {
   std::optional<std::string> Name;
 };
 
-class TCentredMF : public TBasicMF {
+class MIRK_API TCentredMF : public TBasicMF {
  public:
   double Centre;
 
@@ -47,7 +49,7 @@ class TCentredMF : public TBasicMF {
       : TBasicMF(type, name), Centre(centre) {}
 };
 
-class TBoundedMF : public TBasicMF {
+class MIRK_API TBoundedMF : public TBasicMF {
  public:
   double LeftBound;
   double RightBound;
@@ -58,14 +60,14 @@ class TBoundedMF : public TBasicMF {
 };
 
 // 1.0 at exactly Centre, else 0.0.
-class TSingletonMF : public TCentredMF {
+class MIRK_API TSingletonMF : public TCentredMF {
  public:
   explicit TSingletonMF(const char* name = nullptr, double centre = 0.0);
   double GetMembership(double x) const override;
 };
 
 // Full membership up to Centre, falling to 0.0 at RightBound.
-class TLShoulderTriangularMF : public TCentredMF {
+class MIRK_API TLShoulderTriangularMF : public TCentredMF {
  public:
   explicit TLShoulderTriangularMF(const char* name = nullptr, double centre = 0.0,
                                   double rightBound = 0.0);
@@ -75,7 +77,7 @@ class TLShoulderTriangularMF : public TCentredMF {
 };
 
 // Rising from 0.0 at LeftBound to full membership from Centre on.
-class TRShoulderTriangularMF : public TCentredMF {
+class MIRK_API TRShoulderTriangularMF : public TCentredMF {
  public:
   explicit TRShoulderTriangularMF(const char* name = nullptr, double leftBound = 0.0,
                                   double centre = 0.0);
@@ -86,7 +88,7 @@ class TRShoulderTriangularMF : public TCentredMF {
 
 // 0.0 outside [LeftBound, RightBound], 1.0 at exactly Centre, linear between.
 // Note the constructor's order (left, centre, right).
-class TTriangularMF : public TBoundedMF {
+class MIRK_API TTriangularMF : public TBoundedMF {
  public:
   explicit TTriangularMF(const char* name = nullptr, double leftBound = 0.0, double centre = 0.0,
                          double rightBound = 0.0);
@@ -96,7 +98,7 @@ class TTriangularMF : public TBoundedMF {
 };
 
 // 1.0 on [LeftBound, RightBound], both bounds included; 0.0 elsewhere.
-class TRectangularMF : public TBoundedMF {
+class MIRK_API TRectangularMF : public TBoundedMF {
  public:
   explicit TRectangularMF(const char* name = nullptr, double leftBound = 0.0,
                           double rightBound = 0.0);

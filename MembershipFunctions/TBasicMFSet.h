@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "Common/Export.h"
 #include "MembershipFunctions/TBasicMF.h"
 
 namespace mirk {
@@ -17,7 +18,7 @@ namespace mirk {
 // Neither the bounds nor the MFs are checked: the bounds need not be
 // ordered, and the MFs need not lie within them. Move-only: the set owns
 // its MFs.
-class TBasicMFSet {
+class MIRK_API TBasicMFSet {
  public:
   // Null or empty texts mean none; texts are copied. Every slot starts
   // empty. A negative number of MFs throws TException ("Bad MF Number",

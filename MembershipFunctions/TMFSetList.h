@@ -9,12 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "Common/Export.h"
 #include "MembershipFunctions/TBasicMFSet.h"
 
 namespace mirk {
 
 // Move-only: the list owns its sets.
-class TMFSetList {
+class MIRK_API TMFSetList {
  public:
   // A null or empty name means none; the name is copied. Every slot starts
   // empty. A negative number of sets throws TException ("Invalid MF set

@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "Common/Export.h"
 #include "Mirk/TMFBlocks.h"
 #include "NeuralNets/TBasicLayer.h"
 #include "NeuralNets/TBasicNeuron.h"
@@ -16,7 +17,7 @@ namespace mirk {
 // One membership function of one input. Its feet are the centres of its
 // neighbours of the same input; a node without a left (right) neighbour is a
 // shoulder that stays at 1 below (above) its centre.
-class TConditionNeuron : public TBasicNeuron {
+class MIRK_API TConditionNeuron : public TBasicNeuron {
  public:
   TConditionNeuron() = default;
   TConditionNeuron(const TConditionNeuron&) = default;
@@ -50,12 +51,12 @@ inline double ConditionDegree(double x, double c, const double* left, const doub
 // output cell. Registered as "Mirk-condition". On a neuron that is not a condition neuron
 // it throws TException (category "Invalid Parameter", where
 // "TBasicNeuron::Activate").
-void ActMirkCondition(TBasicNeuron& neuron, double x);
+MIRK_API void ActMirkCondition(TBasicNeuron& neuron, double x);
 
 // Each input owns a block of consecutive nodes, those of input 0 first. The
 // layer reads each node's net input straight from its own input's output in
 // the layer below; no connection set is consulted.
-class TConditionLayer : public TBasicLayer {
+class MIRK_API TConditionLayer : public TBasicLayer {
  public:
   // numNeurons nodes with the function "Mirk-condition", not yet mapped to
   // inputs: SetInputMF comes next.

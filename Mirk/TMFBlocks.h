@@ -6,12 +6,14 @@
 #include <span>
 #include <vector>
 
+#include "Common/Export.h"
+
 namespace mirk {
 
 // A value: the counts with their block starts and each node's owner. With
 // counts {3, 2}, nodes 0 to 2 belong to variable 0 (functions 0 to 2) and
 // nodes 3 and 4 to variable 1 (functions 0 and 1).
-class TMFBlocks {
+class MIRK_API TMFBlocks {
  public:
   TMFBlocks() = default;  // no variables, no nodes
   // Copies counts. Every count must be >= 0 and Total(counts) must fit an

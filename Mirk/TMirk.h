@@ -15,13 +15,14 @@
 #include <span>
 #include <vector>
 
+#include "Common/Export.h"
 #include "NeuralNets/TConnectedNetwork.h"
 
 namespace mirk {
 
 class Data;
 
-class TMirk : public TConnectedNetwork {
+class MIRK_API TMirk : public TConnectedNetwork {
  public:
   static constexpr int kBiasLayer = 0;
   static constexpr int kInputLayer = 1;

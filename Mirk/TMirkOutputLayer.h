@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "Common/Export.h"
 #include "Mirk/TMFBlocks.h"
 #include "NeuralNets/TSimpleLayer.h"
 
@@ -14,7 +15,7 @@ namespace mirk {
 // One node per output variable; each output owns a block of consecutive
 // action nodes in the layer below, those of output 0 first. The action
 // centres are the weights of the TToOutputConnections set joining the two.
-class TMirkOutputLayer : public TSimpleLayer {
+class MIRK_API TMirkOutputLayer : public TSimpleLayer {
  public:
   // numNeurons outputs; the counts are installed with SetOutputMF next.
   TMirkOutputLayer(TBasicNetwork* network, int layerNum, int numNeurons);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "Common/Export.h"
 #include "NeuralNets/TBasicConnections.h"
 
 namespace mirk {
@@ -15,7 +16,7 @@ class TConditionLayer;
 
 // Arcs are (input, condition node). The centres live in the condition layer;
 // the set keeps one flag byte per condition node.
-class TToConditionConnections final : public TBasicConnections {
+class MIRK_API TToConditionConnections final : public TBasicConnections {
  public:
   // toLayer must be a TConditionLayer whose counts are installed and whose
   // input count equals the node count of fromLayer; otherwise TException

@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "Common/Export.h"
 #include "NeuralNets/TBasicConnections.h"
 
 namespace mirk {
@@ -15,7 +16,7 @@ class TMirkOutputLayer;
 
 // Arcs are (action node, output). The set owns the centres and one flag
 // byte per action node.
-class TToOutputConnections final : public TBasicConnections {
+class MIRK_API TToOutputConnections final : public TBasicConnections {
  public:
   // toLayer must be a TMirkOutputLayer whose counts are installed, with as
   // many actions as fromLayer has nodes; otherwise TException (category "Bad

@@ -19,23 +19,10 @@ namespace mirk::tool {
 
 namespace {
 
-// The line of the reader's position: a reader that failed just after a line
-// break still stands on the line before it. 0 when the stream cannot seek.
-long LineOfPosition(std::istream& in) {
+// Standard input cannot seek, so its reader counts the lines it passes.
+long LineReached(std::istream& in) {
   if (const auto* counted = dynamic_cast<const FdInStreamBuf*>(in.rdbuf())) return counted->Line();
-  std::streambuf& buf = *in.rdbuf();
-  const std::streamoff end = buf.pubseekoff(0, std::ios::cur, std::ios::in);
-  if (end < 0 || buf.pubseekpos(0, std::ios::in) != 0) return 0;
-  long line = 1;
-  std::vector<char> chunk(1 << 16);
-  for (std::streamoff left = end > 0 ? end - 1 : 0; left > 0;) {
-    const std::streamsize n =
-        buf.sgetn(chunk.data(), std::min<std::streamoff>(left, static_cast<std::streamoff>(chunk.size())));
-    if (n <= 0) break;
-    for (std::streamsize i = 0; i < n; ++i) line += chunk[static_cast<size_t>(i)] == '\n';
-    left -= n;
-  }
-  return line;
+  return FileTools::LineReached(in);
 }
 
 bool SameCounts(std::span<const int> a, std::span<const int> b) {
@@ -56,7 +43,8 @@ void RethrowAbout(const std::string& path, std::istream* in) {
   try {
     throw;
   } catch (const FileTools::Error& e) {
-    const long line = in != nullptr ? LineOfPosition(*in) : 0;
+    // The library's readers give the line; a stream read otherwise is counted.
+    const long line = e.GetLine() > 0 || in == nullptr ? e.GetLine() : LineReached(*in);
     throw CommandError(path + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " +
                        e.GetMessage());
   } catch (const TException& e) {

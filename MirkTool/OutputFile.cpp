@@ -80,7 +80,12 @@ OutputFile::Opened OutputFile::Open(const std::string& path) {
 
   const fs::path targetPath(target);
   const fs::path dir = targetPath.has_parent_path() ? targetPath.parent_path() : fs::path(".");
-  std::string temp = (dir / ("." + targetPath.filename().string() + ".XXXXXX")).string();
+  // Appended, not "." + name: g++ 12 at -O3 warns falsely (-Wrestrict) on
+  // prepending to a string.
+  std::string hidden = ".";
+  hidden += targetPath.filename().string();
+  hidden += ".XXXXXX";
+  std::string temp = (dir / hidden).string();
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) throw CommandError("cannot create " + path + ": " + Reason(errno));
   // The finished file gets the mode the replaced one had, or that of a new file.

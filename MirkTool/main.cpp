@@ -29,6 +29,12 @@ int Fail(const std::string& message) {
   return 1;
 }
 
+// "FILE:LINE: ", "FILE: " or nothing, as much as the error knows.
+std::string Place(const mirk::FileTools::Error& e) {
+  if (e.GetFileName().empty()) return {};
+  return e.GetFileName() + (e.GetLine() > 0 ? ":" + std::to_string(e.GetLine()) : std::string()) + ": ";
+}
+
 // The innermost subcommand the parser had reached, for its usage line.
 const CLI::App* Reached(const CLI::App& app) {
   const CLI::App* at = &app;
@@ -94,7 +100,7 @@ int main(int argc, char* argv[]) {
   } catch (const mirk::tool::CommandError& e) {
     return Fail(e.what());
   } catch (const mirk::FileTools::Error& e) {
-    return Fail(e.GetMessage());
+    return Fail(Place(e) + e.GetMessage());
   } catch (const mirk::TException& e) {
     return Fail(e.GetMessage() != nullptr ? e.GetMessage() : "rejected argument");
   } catch (const std::bad_alloc&) {

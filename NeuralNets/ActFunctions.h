@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Common/Export.h"
+
 namespace mirk {
 
 class TBasicNeuron;
@@ -20,34 +22,34 @@ using ActFunction = void (*)(TBasicNeuron& neuron, double x);
 // The built-in functions, in the order RegisterDefaults registers them.
 // "error", "null" and "cog" cannot be evaluated: they throw TException
 // (category "Invalid Parameter", where "TBasicNeuron::Activate").
-void ActError(TBasicNeuron& neuron, double x);   // "error": a neuron whose function was never set
-void ActNull(TBasicNeuron& neuron, double x);    // "null": the common function of an empty layer
-void ActBias(TBasicNeuron& neuron, double x);    // "bias": 1.0
-void ActLinear(TBasicNeuron& neuron, double x);  // "linear": x
-void ActSaturatedLinear(TBasicNeuron& neuron, double x);  // "saturated-linear": x clamped to [0, 1]
-void ActSigmoid(TBasicNeuron& neuron, double x);  // "sigmoid": Sigmoid(x)
-void ActTanh(TBasicNeuron& neuron, double x);     // "tanh"
+MIRK_API void ActError(TBasicNeuron& neuron, double x);   // "error": a neuron whose function was never set
+MIRK_API void ActNull(TBasicNeuron& neuron, double x);    // "null": the common function of an empty layer
+MIRK_API void ActBias(TBasicNeuron& neuron, double x);    // "bias": 1.0
+MIRK_API void ActLinear(TBasicNeuron& neuron, double x);  // "linear": x
+MIRK_API void ActSaturatedLinear(TBasicNeuron& neuron, double x);  // "saturated-linear": x clamped to [0, 1]
+MIRK_API void ActSigmoid(TBasicNeuron& neuron, double x);  // "sigmoid": Sigmoid(x)
+MIRK_API void ActTanh(TBasicNeuron& neuron, double x);     // "tanh"
 // The gain functions read the gain of a TGainNeuron (1.0 for other neurons).
-void ActLinearGain(TBasicNeuron& neuron, double x);   // "linear-gain"
-void ActSigmoidGain(TBasicNeuron& neuron, double x);  // "sigmoid-gain": no guard
-void ActTanhGain(TBasicNeuron& neuron, double x);     // "tanh-gain"
-void ActCog(TBasicNeuron& neuron, double x);  // "cog": defuzzifying layers compute their own outputs
+MIRK_API void ActLinearGain(TBasicNeuron& neuron, double x);   // "linear-gain"
+MIRK_API void ActSigmoidGain(TBasicNeuron& neuron, double x);  // "sigmoid-gain": no guard
+MIRK_API void ActTanhGain(TBasicNeuron& neuron, double x);     // "tanh-gain"
+MIRK_API void ActCog(TBasicNeuron& neuron, double x);  // "cog": defuzzifying layers compute their own outputs
 // "Mirk-condition": the membership degree of a condition neuron. Defined with
 // the condition layer (Mirk/TConditionLayer.cpp).
-void ActMirkCondition(TBasicNeuron& neuron, double x);
+MIRK_API void ActMirkCondition(TBasicNeuron& neuron, double x);
 
 // 1 / (1 + e^-x) computed in extended precision and rounded to double;
 // 1e-300 below -500, where the exponential would overflow. A quick
 // evaluation in doubles gives the same double wherever it can prove it,
 // which is almost everywhere (NeuralNets/Sigmoid.cpp).
-double Sigmoid(double x);
+MIRK_API double Sigmoid(double x);
 // y[i] = Sigmoid(x[i]) for every i of x; y at least as long (checked), and
 // may be x itself.
-void Sigmoids(std::span<const double> x, std::span<double> y);
+MIRK_API void Sigmoids(std::span<const double> x, std::span<double> y);
 
 // Names to functions. Names compare without regard to case (mirk::strcasecmp);
 // searches run from the newest entry to the oldest.
-class TFnRegistry {
+class MIRK_API TFnRegistry {
  public:
   TFnRegistry();  // capacity 16, no entries
   TFnRegistry(const TFnRegistry&) = delete;
@@ -79,7 +81,7 @@ class TFnRegistry {
   ActFunction GetEntryFunction(int i) const;
 
  private:
-  struct Entry {
+  struct MIRK_API Entry {
     std::string name;
     ActFunction fn;
   };

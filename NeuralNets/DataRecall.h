@@ -1,3 +1,4 @@
+// Internal to the library, not installed.
 // Recall of a whole data set through a network, shared by the networks'
 // recall operations: every occupied row, oldest first, through the block
 // pass, gathered into a new data set or into an error measure.

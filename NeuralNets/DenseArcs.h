@@ -9,11 +9,13 @@
 #include <span>
 #include <vector>
 
+#include "Common/Export.h"
+
 namespace mirk::detail {
 
 inline constexpr int kLanes = 8;
 
-struct TDenseShape {
+struct MIRK_API TDenseShape {
   int fromSize = 0;
   int toSize = 0;
 
@@ -32,7 +34,7 @@ struct TDenseShape {
 
 // How a node operation maps positions of the new shape to the old one along
 // one side: -1 for the inserted position.
-struct TNodeEdit {
+struct MIRK_API TNodeEdit {
   int node = 0;
   int delta = 0;  // +1 insertion, -1 removal, 0 no change on this side
 
@@ -68,7 +70,7 @@ void AggregateMasked(const double* weights, const unsigned char* existsBits, con
 
 // The per-row lists of nonzero source values that the row forms below build
 // and use. Reserve sizes them once, so that a pass allocates nothing.
-struct TSourceLists {
+struct MIRK_API TSourceLists {
   // Room for numRows rows of up to fromSize source values each.
   void Reserve(int numRows, int fromSize);
 

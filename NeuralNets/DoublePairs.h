@@ -1,3 +1,4 @@
+// Internal to the library, not installed.
 // Pairs of doubles in one register, through the compilers' vector
 // extension (g++ and clang). Each lane rounds exactly as a scalar double
 // operation does, so code on pairs gives the same bits as code on doubles.

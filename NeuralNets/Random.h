@@ -8,9 +8,11 @@
 
 #include <cstdint>
 
+#include "Common/Export.h"
+
 namespace mirk {
 
-class TRandom {
+class MIRK_API TRandom {
  public:
   explicit TRandom(std::uint32_t seed = 1) noexcept : state(seed) {}
 
@@ -28,12 +30,12 @@ class TRandom {
 
 // The process-wide sequence: TRandom::Next and TRandom::Weight of one
 // generator that starts at 1.
-int NextRandom() noexcept;
-double RandomWeight(double min, double max) noexcept;
+MIRK_API int NextRandom() noexcept;
+MIRK_API double RandomWeight(double min, double max) noexcept;
 
 namespace detail {
 // For tests only: puts the state back to 1. The library never calls it.
-void ResetRandomForTesting() noexcept;
+MIRK_API void ResetRandomForTesting() noexcept;
 }  // namespace detail
 
 }  // namespace mirk

@@ -4,13 +4,15 @@
 // structurally while an iterator is in use.
 #pragma once
 
+#include "Common/Export.h"
+
 namespace mirk {
 
 class TBasicConnections;
 class TBasicNetwork;
 class TBasicNeuron;
 
-class TArcsIterator {
+class MIRK_API TArcsIterator {
  public:
   TArcsIterator() = default;
   TArcsIterator(const TArcsIterator&) = delete;
@@ -31,7 +33,7 @@ class TArcsIterator {
 };
 
 // The arcs into neuron toNode of layer toLayer from every source layer.
-class TInAllArcsIterator : public TArcsIterator {
+class MIRK_API TInAllArcsIterator : public TArcsIterator {
  public:
   explicit TInAllArcsIterator(TBasicNetwork* network) : network(network) {}
   virtual void Start(int toLayer, int toNode);
@@ -41,7 +43,7 @@ class TInAllArcsIterator : public TArcsIterator {
 };
 
 // The arcs into neuron toNode of layer toLayer from layer fromLayer.
-class TInLayerArcsIterator : public TArcsIterator {
+class MIRK_API TInLayerArcsIterator : public TArcsIterator {
  public:
   explicit TInLayerArcsIterator(TBasicNetwork* network) : network(network) {}
   virtual void Start(int toLayer, int toNode, int fromLayer);
@@ -54,7 +56,7 @@ class TInLayerArcsIterator : public TArcsIterator {
 // connected or that have no neurons; within a layer every source neuron in
 // increasing order. Flags are not consulted: removed arcs of a pruneable set
 // are visited too. Before the first Next, HasArc is false.
-class TConnInAllArcsIterator : public TInAllArcsIterator {
+class MIRK_API TConnInAllArcsIterator : public TInAllArcsIterator {
  public:
   using TInAllArcsIterator::TInAllArcsIterator;
 
@@ -84,7 +86,7 @@ class TConnInAllArcsIterator : public TInAllArcsIterator {
 
 // Every source neuron of one layer in increasing order, whether or not the
 // set is connected. HasArc is true from Start on.
-class TConnInLayerArcsIterator : public TInLayerArcsIterator {
+class MIRK_API TConnInLayerArcsIterator : public TInLayerArcsIterator {
  public:
   using TInLayerArcsIterator::TInLayerArcsIterator;
 

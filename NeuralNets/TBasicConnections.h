@@ -8,6 +8,8 @@
 #include <span>
 #include <vector>
 
+#include "Common/Export.h"
+
 namespace mirk {
 
 class TBasicNetwork;
@@ -32,7 +34,7 @@ constexpr bool PassesMask(TArcFlags flags, int mask) noexcept {
 // The four single-arc edits, for CanEditArc.
 enum class TArcEdit { Remove, Add, Unfreeze, Freeze };
 
-class TBasicConnections {
+class MIRK_API TBasicConnections {
  public:
   TBasicConnections(TBasicNetwork* network, int fromLayer, int toLayer);
   TBasicConnections(const TBasicConnections&) = delete;

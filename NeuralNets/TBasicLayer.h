@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Common/Check.h"
+#include "Common/Export.h"
 #include "NeuralNets/ActFunctions.h"
 #include "NeuralNets/TBasicNeuron.h"
 
@@ -15,7 +16,7 @@ namespace mirk {
 
 class TBasicNetwork;
 
-class TBasicLayer {
+class MIRK_API TBasicLayer {
  public:
   // No common function, numNeurons outputs of 0.0, no dimensions.
   TBasicLayer(TBasicNetwork* network, int layerNum, int numNeurons);

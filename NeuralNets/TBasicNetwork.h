@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Common/Check.h"
+#include "Common/Export.h"
 #include "NeuralNets/ActFunctions.h"
 #include "NeuralNets/TArcsIterator.h"
 #include "NeuralNets/TBasicConnections.h"
@@ -19,7 +20,7 @@ namespace mirk {
 class TBasicNeuron;
 class TIterateObj;
 
-class TBasicNetwork {
+class MIRK_API TBasicNetwork {
  public:
   // Unset: the creator calls Init next.
   TBasicNetwork();

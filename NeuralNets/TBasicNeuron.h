@@ -5,13 +5,14 @@
 
 #include <span>
 
+#include "Common/Export.h"
 #include "NeuralNets/ActFunctions.h"
 
 namespace mirk {
 
 class TBasicLayer;
 
-class TBasicNeuron {
+class MIRK_API TBasicNeuron {
  public:
   TBasicNeuron() = default;  // function "error", not attached to a layer
   TBasicNeuron(const TBasicNeuron&) = default;

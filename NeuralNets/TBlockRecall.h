@@ -1,3 +1,4 @@
+// Internal to the library, not installed.
 // Recall of many input rows through a network at once: rows go through the
 // layers in blocks, and each dense set serves every row of a block while its
 // weights are in cache, instead of streaming them once per row.

@@ -4,12 +4,13 @@
 
 #include <vector>
 
+#include "Common/Export.h"
 #include "NeuralNets/DenseArcs.h"
 #include "NeuralNets/TBasicConnections.h"
 
 namespace mirk {
 
-class TConnectedConnections : public TBasicConnections {
+class MIRK_API TConnectedConnections : public TBasicConnections {
  public:
   // Every weight 0.0.
   TConnectedConnections(TBasicNetwork* network, int fromLayer, int toLayer);

@@ -2,11 +2,12 @@
 // iterators. The Mirk network derives from it.
 #pragma once
 
+#include "Common/Export.h"
 #include "NeuralNets/TBasicNetwork.h"
 
 namespace mirk {
 
-class TConnectedNetwork : public TBasicNetwork {
+class MIRK_API TConnectedNetwork : public TBasicNetwork {
  public:
   TConnectedNetwork() = default;
   explicit TConnectedNetwork(int numLayers);

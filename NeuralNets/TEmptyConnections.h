@@ -1,11 +1,12 @@
 // The set of a pair of layers without arcs.
 #pragma once
 
+#include "Common/Export.h"
 #include "NeuralNets/TBasicConnections.h"
 
 namespace mirk {
 
-class TEmptyConnections : public TBasicConnections {
+class MIRK_API TEmptyConnections : public TBasicConnections {
  public:
   using TBasicConnections::TBasicConnections;
 

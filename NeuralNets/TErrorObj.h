@@ -5,11 +5,13 @@
 
 #include <span>
 
+#include "Common/Export.h"
+
 namespace mirk {
 
 class TKQstructure;
 
-class TErrorObj {
+class MIRK_API TErrorObj {
  public:
   // numOutputs values are compared per row. A negative count throws
   // TException ("Invalid number of outputs", category "Bad Parameter",
@@ -57,7 +59,7 @@ class TErrorObj {
 
 // The penalty a parameter structure describes, its keys read once: what
 // TErrorObj::Penalty computes, and its slope for gradient training.
-class TWeightPenalty {
+class MIRK_API TWeightPenalty {
  public:
   // No structure or "NONE" is no penalty; otherwise as Penalty, which throws
   // the same errors.
@@ -86,7 +88,7 @@ class TWeightPenalty {
 };
 
 // Root-mean-square error: sqrt(sum of squared differences / outputs / rows).
-class TErrorRMSObj : public TErrorObj {
+class MIRK_API TErrorRMSObj : public TErrorObj {
  public:
   explicit TErrorRMSObj(int numOutputs);
 
@@ -108,7 +110,7 @@ class TErrorRMSObj : public TErrorObj {
 // A produced value of exactly 1.0 (or 0.0) adds 0.0 when the target equals
 // it exactly and kCertainMiss otherwise, so that saturated outputs never give
 // infinities.
-class TErrorCrossEntropyObj : public TErrorObj {
+class MIRK_API TErrorCrossEntropyObj : public TErrorObj {
  public:
   static constexpr double kCertainMiss = 1000000.0;
 

@@ -4,12 +4,13 @@
 
 #include <vector>
 
+#include "Common/Export.h"
 #include "NeuralNets/TBasicLayer.h"
 #include "NeuralNets/TBasicNeuron.h"
 
 namespace mirk {
 
-class TGainNeuron : public TBasicNeuron {
+class MIRK_API TGainNeuron : public TBasicNeuron {
  public:
   TGainNeuron() = default;  // gain 1.0
 
@@ -22,7 +23,7 @@ class TGainNeuron : public TBasicNeuron {
   double gain = 1.0;
 };
 
-class TGainLayer : public TBasicLayer {
+class MIRK_API TGainLayer : public TBasicLayer {
  public:
   TGainLayer(TBasicNetwork* network, int layerNum, int numNeurons, double gain);
 

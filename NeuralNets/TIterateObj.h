@@ -6,6 +6,7 @@
 // must not change the structure of the set.
 #pragma once
 
+#include "Common/Export.h"
 #include "NeuralNets/TBasicConnections.h"
 
 namespace mirk {
@@ -13,7 +14,7 @@ namespace mirk {
 class TBasicLayer;
 class TBasicNetwork;
 
-class TIterateObj {
+class MIRK_API TIterateObj {
  public:
   TIterateObj() = default;
   virtual ~TIterateObj() = default;
@@ -48,20 +49,20 @@ class TIterateObj {
 };
 
 // sum += source output x weight.
-class TIterateObjAggregate : public TIterateObj {
+class MIRK_API TIterateObjAggregate : public TIterateObj {
  public:
   void Visit() override;
   double sum = 0.0;
 };
 
-class TIterateObjGetNumWeights : public TIterateObj {
+class MIRK_API TIterateObjGetNumWeights : public TIterateObj {
  public:
   void Visit() override;
   int count = 0;
 };
 
 // Copies each weight to the cursor and advances it.
-class TIterateObjGetWeights : public TIterateObj {
+class MIRK_API TIterateObjGetWeights : public TIterateObj {
  public:
   explicit TIterateObjGetWeights(double* out) : cursor(out) {}
   void Visit() override;
@@ -70,7 +71,7 @@ class TIterateObjGetWeights : public TIterateObj {
 };
 
 // Copies the value at the cursor into each weight and advances it.
-class TIterateObjSetWeights : public TIterateObj {
+class MIRK_API TIterateObjSetWeights : public TIterateObj {
  public:
   explicit TIterateObjSetWeights(const double* in) : cursor(in) {}
   void Visit() override;
@@ -79,7 +80,7 @@ class TIterateObjSetWeights : public TIterateObj {
 };
 
 // weight = min when min equals max, else RandomWeight(min, max).
-class TIterateObjRandomize : public TIterateObj {
+class MIRK_API TIterateObjRandomize : public TIterateObj {
  public:
   TIterateObjRandomize(double minimum, double maximum) : min(minimum), max(maximum) {}
   void Visit() override;
@@ -88,7 +89,7 @@ class TIterateObjRandomize : public TIterateObj {
 };
 
 // buffer[count] = conns' GetFlags of the arc.
-class TIterateObjGetFlags : public TIterateObj {
+class MIRK_API TIterateObjGetFlags : public TIterateObj {
  public:
   explicit TIterateObjGetFlags(TArcFlags* out) : buffer(out) {}
   void Visit() override;
@@ -97,7 +98,7 @@ class TIterateObjGetFlags : public TIterateObj {
 };
 
 // conns' SetFlags of the arc with values[index].
-class TIterateObjSetFlags : public TIterateObj {
+class MIRK_API TIterateObjSetFlags : public TIterateObj {
  public:
   explicit TIterateObjSetFlags(const TArcFlags* in) : values(in) {}
   void Visit() override;
@@ -106,13 +107,13 @@ class TIterateObjSetFlags : public TIterateObj {
 };
 
 // conns' FreezeWeight of the arc.
-class TIterateObjAllUntrainable : public TIterateObj {
+class MIRK_API TIterateObjAllUntrainable : public TIterateObj {
  public:
   void Visit() override;
 };
 
 // Counts the arcs it is shown; the network prunes neurons it counts none for.
-class TIterateObjPruneNode : public TIterateObj {
+class MIRK_API TIterateObjPruneNode : public TIterateObj {
  public:
   void Visit() override;
   int count = 0;

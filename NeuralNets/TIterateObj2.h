@@ -4,6 +4,7 @@
 // the same positions.
 #pragma once
 
+#include "Common/Export.h"
 #include "NeuralNets/TBasicConnections.h"
 
 namespace mirk {
@@ -11,7 +12,7 @@ namespace mirk {
 class TBasicLayer;
 class TBasicNetwork;
 
-class TIterateObj2 {
+class MIRK_API TIterateObj2 {
  public:
   TIterateObj2() = default;
   // Fills the set-wide fields for the pair of layers and the node fields.

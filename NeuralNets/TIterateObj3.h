@@ -4,6 +4,7 @@
 // addresses at the same positions.
 #pragma once
 
+#include "Common/Export.h"
 #include "NeuralNets/TBasicConnections.h"
 
 namespace mirk {
@@ -11,7 +12,7 @@ namespace mirk {
 class TBasicLayer;
 class TBasicNetwork;
 
-class TIterateObj3 {
+class MIRK_API TIterateObj3 {
  public:
   TIterateObj3() = default;
   TIterateObj3(TBasicNetwork& net1, TBasicNetwork& net2, TBasicNetwork& net3, int fromLayer, int toLayer,

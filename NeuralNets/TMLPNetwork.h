@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 
+#include "Common/Export.h"
 #include "NeuralNets/TBasicNetwork.h"
 
 namespace mirk {
@@ -19,7 +20,7 @@ class TErrorObj;
 // "sigmoid". Sets: j - 1 -> j for j from 2 to L and, with a bias, 0 -> j;
 // each a pruneable set with every arc trainable and weights 0.0. Layer L is
 // the output layer.
-class TMLPNetwork : public TBasicNetwork {
+class MIRK_API TMLPNetwork : public TBasicNetwork {
  public:
   // The whole network; sizes holds numLayers node counts, the input layer's
   // first. Throws TException (category "Bad Parameter", where

@@ -5,12 +5,13 @@
 
 #include <vector>
 
+#include "Common/Export.h"
 #include "NeuralNets/DenseArcs.h"
 #include "NeuralNets/TBasicConnections.h"
 
 namespace mirk {
 
-class TPrunedConnections : public TBasicConnections {
+class MIRK_API TPrunedConnections : public TBasicConnections {
  public:
   // Every arc present and trainable, every weight 0.0.
   TPrunedConnections(TBasicNetwork* network, int fromLayer, int toLayer);

@@ -1,11 +1,12 @@
 // The input layer: its outputs are the network's inputs themselves.
 #pragma once
 
+#include "Common/Export.h"
 #include "NeuralNets/TSimpleLayer.h"
 
 namespace mirk {
 
-class TSimpleInputLayer : public TSimpleLayer {
+class MIRK_API TSimpleInputLayer : public TSimpleLayer {
  public:
   // A simple layer with the common function "linear".
   TSimpleInputLayer(TBasicNetwork* network, int layerNum, int numNeurons);

@@ -3,12 +3,13 @@
 
 #include <vector>
 
+#include "Common/Export.h"
 #include "NeuralNets/TBasicLayer.h"
 #include "NeuralNets/TBasicNeuron.h"
 
 namespace mirk {
 
-class TSimpleLayer : public TBasicLayer {
+class MIRK_API TSimpleLayer : public TBasicLayer {
  public:
   // numNeurons neurons with the "error" function.
   TSimpleLayer(TBasicNetwork* network, int layerNum, int numNeurons);

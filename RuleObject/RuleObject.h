@@ -18,11 +18,13 @@
 #include <string_view>
 #include <vector>
 
+#include "Common/Export.h"
+
 namespace mirk {
 
 class TMFSetList;
 
-struct TRuleAtom {
+struct MIRK_API TRuleAtom {
   int Variable = 0;  // an input in a condition, an output in a consequence
   int MFIndex = 0;   // within that variable's MF set
   double Degree = 1.0;
@@ -34,7 +36,7 @@ struct TRuleAtom {
 class TRuleExprList;
 
 // Empty, an atom or a list of sub-expressions; owns what it holds.
-class TRuleExpression {
+class MIRK_API TRuleExpression {
  public:
   static constexpr int kEmpty = 0;
   static constexpr int kAtom = 1;
@@ -66,7 +68,7 @@ class TRuleExpression {
   std::unique_ptr<TRuleExprList> list;
 };
 
-class TRuleExprList {
+class MIRK_API TRuleExprList {
  public:
   TRuleExprList();  // operator "no-op", capacity 0
   TRuleExprList(std::string_view Operator, int capacity);
@@ -93,7 +95,7 @@ class TRuleExprList {
   int numSubExpressions = 0;
 };
 
-class TRuleConsequenceList {
+class MIRK_API TRuleConsequenceList {
  public:
   explicit TRuleConsequenceList(int capacity = 0);
 
@@ -112,7 +114,7 @@ class TRuleConsequenceList {
 };
 
 // A condition and its consequences, either of which may be null.
-class TRule {
+class MIRK_API TRule {
  public:
   TRule() noexcept;
   TRule(std::unique_ptr<TRuleExpression> condition, std::unique_ptr<TRuleConsequenceList> consequences) noexcept;
@@ -133,7 +135,7 @@ class TRule {
   std::unique_ptr<TRuleConsequenceList> Consequences;
 };
 
-class TRuleList {
+class MIRK_API TRuleList {
  public:
   TRuleList(std::string_view name, int capacity);
   TRuleList(TRuleList&&) noexcept;
@@ -159,7 +161,7 @@ class TRuleList {
 
 // A rule list with the MF lists of its inputs and outputs; each part may be
 // null (all are in a new set) and is owned by the set.
-class TFuzzyRuleSet {
+class MIRK_API TFuzzyRuleSet {
  public:
   TFuzzyRuleSet() noexcept;
   TFuzzyRuleSet(TFuzzyRuleSet&&) noexcept;

@@ -1,7 +1,8 @@
-// The training copy of a Mirk network: its weights in one flat array in the
-// order of the four weight layers (TMirk::GetWeightLayer), the network's
-// forward pass over that array, bit for bit what TMirk recall computes, and
-// the backward pass that gives the error's gradient. Internal to training.
+// Internal to training, not installed: the training copy of a Mirk network,
+// its weights in one flat array in the order of the four weight layers
+// (TMirk::GetWeightLayer), the network's forward pass over that array, bit
+// for bit what TMirk recall computes, and the backward pass that gives the
+// error's gradient.
 #pragma once
 
 #include <cstdint>

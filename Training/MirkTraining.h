@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "Common/Export.h"
 #include "KQmessage/KQML.h"
 
 namespace mirk {
@@ -18,7 +19,7 @@ class TMirk;
 
 // Membership counts of every input, the number of rules, membership counts
 // of every output.
-struct TMirkShape {
+struct MIRK_API TMirkShape {
   std::vector<int> inputMF;
   int rules = 0;
   std::vector<int> outputMF;
@@ -33,8 +34,8 @@ struct TMirkShape {
 // "NewMirk"), besides those of the TMirk constructor: "Invalid weight range",
 // "Data set has no rows", "Data set has too few inputs" (or "outputs"),
 // "Input column is not finite".
-std::unique_ptr<TMirk> NewMirk(const TMirkShape& shape, const Data& data, double minWeight = -1.0,
-                               double maxWeight = 1.0);
+MIRK_API std::unique_ptr<TMirk> NewMirk(const TMirkShape& shape, const Data& data, double minWeight = -1.0,
+                                        double maxWeight = 1.0);
 
 // The error a network is trained on: the root-mean-square error of the
 // squares, or the cross-entropy of outputs meant as probabilities.
@@ -58,14 +59,14 @@ enum class TTrainMethod { Lbfgs, Adam, Marquardt };
 
 // One epoch: a full pass over the training rows (one L-BFGS or
 // Levenberg-Marquardt step, or one pass of mini-batches).
-struct TEpochRecord {
+struct MIRK_API TEpochRecord {
   int restart = 0;
   int epoch = 0;                 // from 1 within its restart
   double trainError = 0.0;       // error of the training rows, without penalty
   double validationError = 0.0;  // of the validation rows; trainError without them
 };
 
-struct TTrainOptions {
+struct MIRK_API TTrainOptions {
   TTrainMethod method = TTrainMethod::Lbfgs;
   TErrorKind error = TErrorKind::Squares;
   int epochs = 500;   // at most, per restart
@@ -97,7 +98,7 @@ struct TTrainOptions {
   std::function<void(const TEpochRecord&)> progress;
 };
 
-struct TTrainResult {
+struct MIRK_API TTrainResult {
   std::vector<TEpochRecord> epochs;  // every epoch of every restart, in order
   int bestRestart = 0;
   int bestEpoch = 0;             // 0: the starting network was the best
@@ -132,29 +133,30 @@ struct TTrainResult {
 // network that does not follow the Mirk plan as TMirk::GetWeightLayer
 // refuses it; an unknown penalty name is a TKQstructure::Error, as the
 // error measures throw it.
-TTrainResult TrainMirk(TMirk& network, const Data& training, const Data* validation, const TTrainOptions& options);
+MIRK_API TTrainResult TrainMirk(TMirk& network, const Data& training, const Data* validation,
+                                const TTrainOptions& options);
 
 // The error of the network over the data set as the error measures compute
 // it (TErrorRMSObj or TErrorCrossEntropyObj, with AddPenalty of the
 // existing arcs of weight layers 2 and 3), and its gradient with respect to
 // every weight, laid out as the four weight layers of GetWeightLayer one
 // after the other. Weights that do not exist or are not trainable get 0.
-struct TErrorGradient {
+struct MIRK_API TErrorGradient {
   double error = 0.0;
   std::vector<double> gradient;
 };
-TErrorGradient MirkErrorGradient(const TMirk& network, const Data& data, TErrorKind kind,
-                                 const TKQstructure* penalty = nullptr);
+MIRK_API TErrorGradient MirkErrorGradient(const TMirk& network, const Data& data, TErrorKind kind,
+                                          const TKQstructure* penalty = nullptr);
 
 // Removes every trainable arc of weight layers 2 and 3 whose weight lies
 // within (-threshold, threshold), then the rule nodes left without outgoing
 // arcs (the network's PruneNodes). Frozen arcs stay. Returns how many arcs
 // and rule nodes went. A network that does not follow the Mirk plan is
 // refused as TMirk::GetWeightLayer refuses it.
-struct TPruneCount {
+struct MIRK_API TPruneCount {
   int arcs = 0;
   int rules = 0;
 };
-TPruneCount PruneMirk(TMirk& network, double threshold);
+MIRK_API TPruneCount PruneMirk(TMirk& network, double threshold);
 
 }  // namespace mirk

@@ -1,10 +1,19 @@
 # Shared build settings of the mirk targets.
 
 function(mirk_set_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -ffp-contract=off)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
   if(MIRK_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
+endfunction()
+
+# The library's results are exact to the bit: each multiplication and each
+# addition rounds on its own, as written. A compiler allowed to contract
+# a * b + c into one fused multiply-add (g++ and clang do by default,
+# wherever the target has FMA) changes the sums.
+# SCOPE is PRIVATE, PUBLIC or INTERFACE, as for target_compile_options.
+function(mirk_disable_fp_contraction target scope)
+  target_compile_options(${target} ${scope} $<$<CXX_COMPILER_ID:GNU,Clang,AppleClang>:-ffp-contract=off>)
 endfunction()
 
 # Sanitizers apply to every target of the build, the library included, so

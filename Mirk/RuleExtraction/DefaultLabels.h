@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "Common/Export.h"
 #include "Mirk/RuleExtraction/TMirkLabel.h"
 
 namespace mirk {
@@ -16,10 +17,10 @@ class TMirk;
 // with blanks: A is the digit 0, so 0 gives "    A", 25 "    Z", 26 "   BA"
 // (there is no code AA) and 675 "   ZZ". Numbers wrap modulo 26^5, negative
 // ones too (-1 gives "ZZZZZ").
-std::string IndexToLetters(long n);
+MIRK_API std::string IndexToLetters(long n);
 
 // The default label set of the network, sized from its structure. Every
 // name is set; none contains a blank.
-std::unique_ptr<TMirkLabel> GenerateLabels(const TMirk& network);
+MIRK_API std::unique_ptr<TMirkLabel> GenerateLabels(const TMirk& network);
 
 }  // namespace mirk

@@ -7,16 +7,18 @@
 #include <iosfwd>
 #include <string>
 
+#include "Common/Export.h"
+
 namespace mirk {
 
 class TFuzzyRuleSet;
 class TRule;
 
 // One rule of the set, without a line end.
-std::string FormatRule(const TFuzzyRuleSet& ruleSet, const TRule& rule);
+MIRK_API std::string FormatRule(const TFuzzyRuleSet& ruleSet, const TRule& rule);
 // Every rule of the set's rule list in order, each followed by "\n";
 // nothing when the set has no rule list.
-void WriteRules(std::ostream& out, const TFuzzyRuleSet& ruleSet);
-std::string FormatRules(const TFuzzyRuleSet& ruleSet);
+MIRK_API void WriteRules(std::ostream& out, const TFuzzyRuleSet& ruleSet);
+MIRK_API std::string FormatRules(const TFuzzyRuleSet& ruleSet);
 
 }  // namespace mirk

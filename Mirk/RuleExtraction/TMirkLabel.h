@@ -10,9 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "Common/Export.h"
+
 namespace mirk {
 
-class TMirkLabel {
+class MIRK_API TMirkLabel {
  public:
   // The first numInputs membership-function counts of inputMF and the first
   // numOutputs of outputMF are copied, as the network takes them; the counts

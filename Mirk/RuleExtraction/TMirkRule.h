@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "Common/Export.h"
 #include "KQmessage/KQML.h"
 #include "MembershipFunctions/TMFSetList.h"
 #include "RuleObject/RuleObject.h"
@@ -15,7 +16,7 @@ class TMirk;
 class TMirkLabel;
 
 // Stateless: every operation takes the network it works on.
-class TMirkRule {
+class MIRK_API TMirkRule {
  public:
   TMirkRule() = delete;
 

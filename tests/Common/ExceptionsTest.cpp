@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 #include "KQmessage/KQML.h"
 
@@ -58,6 +60,22 @@ TEST(TException, CopySharesNothingWithItsSource) {
   const TException& self = assigned;
   assigned = self;
   EXPECT_STREQ(assigned.GetWhere(), "TMirk::GetWeightValue");
+}
+
+// A program that knows only the standard library's base gets the message.
+TEST(Exceptions, CaughtAsStdExceptionWithTheirMessage) {
+  const auto caught = [](auto&& raise) -> std::string {
+    try {
+      raise();
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    return "(nothing thrown)";
+  };
+  EXPECT_EQ(caught([] { throw TException("Invalid weight layer", "Bad Parameter", "TMirk::GetWeightValue"); }),
+            "Invalid weight layer");
+  EXPECT_EQ(caught([] { throw TException(); }), "");
+  EXPECT_EQ(caught([] { throw FileTools::Error("Unknown keyword", nullptr); }), "Unknown keyword");
 }
 
 }  // namespace

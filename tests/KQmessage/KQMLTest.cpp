@@ -88,7 +88,11 @@ TEST(KQstructure, CapacityGrowsByDoublingAndCopyTakesTheCount) {
   TKQstructure s;
   EXPECT_EQ(s.GetName(), "unknown");
   EXPECT_EQ(s.GetCapacity(), 16);
-  for (int i = 0; i < 17; ++i) s.SetInteger("k" + std::to_string(i), i);
+  for (int i = 0; i < 17; ++i) {
+    std::string key = "k";  // not "k" + ...: a false -Wrestrict of g++ 12 -O3
+    key += std::to_string(i);
+    s.SetInteger(key, i);
+  }
   EXPECT_EQ(s.GetCapacity(), 32);
   TKQstructure copy(s);
   EXPECT_EQ(copy.GetCapacity(), 17);
