@@ -225,13 +225,17 @@ std::unique_ptr<TKQstructure> TKQstructure::Parse(std::string_view text) {
 
 TKQstructure::Error::Error(std::unique_ptr<TKQstructure> detail) : detail_(std::move(detail)) {
   MIRK_CHECK(detail_ != nullptr);
+  text_ = detail_->ToText();
 }
 
 TKQstructure::Error::Error(const Error& other)
-    : detail_(std::make_unique<TKQstructure>(*other.detail_)) {}
+    : detail_(std::make_unique<TKQstructure>(*other.detail_)), text_(other.text_) {}
 
 TKQstructure::Error& TKQstructure::Error::operator=(const Error& other) {
-  if (this != &other) detail_ = std::make_unique<TKQstructure>(*other.detail_);
+  if (this != &other) {
+    detail_ = std::make_unique<TKQstructure>(*other.detail_);
+    text_ = other.text_;
+  }
   return *this;
 }
 

@@ -3,6 +3,7 @@
 // errors as structures named "error" with a field "type".
 #pragma once
 
+#include <exception>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -72,20 +73,23 @@ class MIRK_API TKQstructure {
   int capacity_ = 16;
 };
 
-// Carries an "error" structure that describes what was wrong.
-class MIRK_API TKQstructure::Error {
+// Carries an "error" structure that describes what was wrong; what() is
+// the structure's text, so a catch of std::exception reports it too.
+class MIRK_API TKQstructure::Error : public std::exception {
  public:
   explicit Error(std::unique_ptr<TKQstructure> detail);
   Error(const Error& other);
   Error& operator=(const Error& other);
   Error(Error&&) noexcept = default;
   Error& operator=(Error&&) noexcept = default;
-  ~Error();
+  ~Error() override;
 
+  const char* what() const noexcept override { return text_.c_str(); }
   const TKQstructure& GetDetail() const noexcept { return *detail_; }
 
  private:
   std::unique_ptr<TKQstructure> detail_;
+  std::string text_;
 };
 
 // Conversions of leaf texts; a leading number converts, the rest is ignored.

@@ -114,6 +114,21 @@ TEST(KQstructure, RequireAndExpectDescribeWhatIsMissing) {
   s->Expect("mode", "");
 }
 
+TEST(KQstructure, ErrorIsAStdExceptionWhoseWhatIsItsText) {
+  try {
+    TKQstructure::Parse("(p :mode fast)")->Require("rows");
+    FAIL() << "nothing thrown";
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "(error :type invalid-message :expected rows)");
+    // A copy keeps its own text.
+    const auto* error = dynamic_cast<const TKQstructure::Error*>(&e);
+    ASSERT_NE(error, nullptr);
+    const TKQstructure::Error copy = *error;
+    EXPECT_STREQ(copy.what(), e.what());
+    EXPECT_NE(copy.what(), e.what());
+  }
+}
+
 TEST(KQstructure, LeafConversions) {
   EXPECT_TRUE(KQParseBoolean("true"));
   EXPECT_FALSE(KQParseBoolean("FaLsE"));
