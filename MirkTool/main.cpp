@@ -52,7 +52,7 @@ std::string UsageName(const CLI::App& app) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  CLI::App app("Inspect, recall and take apart Mirk fuzzy neural networks.", "mirk");
+  CLI::App app("Train, inspect, recall and take apart Mirk fuzzy neural networks.", "mirk");
   app.set_version_flag("--version", "mirk " MIRK_VERSION);
   app.require_subcommand(1);
   app.footer("Run 'mirk SUBCOMMAND --help' for the options of one subcommand.");
