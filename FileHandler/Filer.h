@@ -93,7 +93,7 @@ MIRK_API int LoadDataSetRows(ScratchBuffer& buffer, const std::string& fileName,
 // must keep it). The stretches together are the rows ReadDataSets reads,
 // and malformed input throws the FileTools::Error that ReadDataSets would,
 // in the stretch where it is found.
-class TDataSetReader {
+class MIRK_API TDataSetReader {
  public:
   // Reads the file's start through the data block's start tag (the stream
   // stays the caller's and must outlive the reader).
@@ -179,9 +179,9 @@ MIRK_API int WriteDataSetTrailer(const std::string& fileName);
 // (to standard output, say): the header, AppendDataRows for each stretch,
 // the trailer give the bytes SaveDataSets gives for all the rows at once.
 // ERR_FILE_WRITE once the stream has failed.
-int WriteDataSetHeader(std::ostream& out, int inputs, int expectedOutputs, int generatedOutputs,
-                       int errors, int rows);
-int AppendDataRows(std::ostream& out, const Data* first, const Data* second);
-int WriteDataSetTrailer(std::ostream& out);
+MIRK_API int WriteDataSetHeader(std::ostream& out, int inputs, int expectedOutputs, int generatedOutputs,
+                                int errors, int rows);
+MIRK_API int AppendDataRows(std::ostream& out, const Data* first, const Data* second);
+MIRK_API int WriteDataSetTrailer(std::ostream& out);
 
 }  // namespace mirk

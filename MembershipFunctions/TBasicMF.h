@@ -27,7 +27,7 @@ class MIRK_API TBasicMF {
   const char* GetName() const noexcept { return Name ? Name->c_str() : nullptr; }
 
   // Same class, same name and the same parameters (NaN equal to NaN).
-  friend bool operator==(const TBasicMF& a, const TBasicMF& b);
+  friend MIRK_API bool operator==(const TBasicMF& a, const TBasicMF& b);
 
  protected:
   // A null or empty name means no name; the name is copied.

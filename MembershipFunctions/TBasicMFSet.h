@@ -61,7 +61,7 @@ class MIRK_API TBasicMFSet {
   double GetUpperBound() const noexcept { return UpperBound; }
 
   // Same texts, bounds, slot count and equal MFs slot by slot.
-  friend bool operator==(const TBasicMFSet& a, const TBasicMFSet& b);
+  friend MIRK_API bool operator==(const TBasicMFSet& a, const TBasicMFSet& b);
 
  private:
   void CheckIndex(int index, const char* where) const;

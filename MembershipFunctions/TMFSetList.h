@@ -48,7 +48,7 @@ class MIRK_API TMFSetList {
   const char* GetListName() const noexcept { return ListName ? ListName->c_str() : nullptr; }
 
   // Same name, slot count and equal sets slot by slot.
-  friend bool operator==(const TMFSetList& a, const TMFSetList& b);
+  friend MIRK_API bool operator==(const TMFSetList& a, const TMFSetList& b);
 
  private:
   void CheckIndex(int index, const char* where) const;

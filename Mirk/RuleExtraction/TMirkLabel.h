@@ -51,7 +51,7 @@ class MIRK_API TMirkLabel {
   std::span<const int> GetOutputMF() const noexcept { return outputMF; }
 
   // Same sizes, same counts, same names (unset names compare equal).
-  friend bool operator==(const TMirkLabel& a, const TMirkLabel& b);
+  friend MIRK_API bool operator==(const TMirkLabel& a, const TMirkLabel& b);
 
  private:
   // Names grow to the highest index set, so memory follows the names held
