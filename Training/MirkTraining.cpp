@@ -547,10 +547,17 @@ void CheckOptions(const TTrainOptions& options) {
   }
 }
 
-void CheckTargets(const TRows& rows, TErrorKind kind) {
-  if (kind != TErrorKind::CrossEntropy) return;
+// A NaN or an infinity in the rows makes every error and gradient NaN, and
+// training would end "successfully" with nothing learnt.
+void CheckRows(const TRows& rows, TErrorKind kind) {
+  for (const double x : rows.x) {
+    if (!std::isfinite(x)) Refuse("Input column is not finite", kTrain);
+  }
   for (const double t : rows.t) {
-    if (!(t >= 0.0 && t <= 1.0)) Refuse("Cross-entropy targets must lie in [0, 1]", kTrain);
+    if (!std::isfinite(t)) Refuse("Expected output is not finite", kTrain);
+    if (kind == TErrorKind::CrossEntropy && !(t >= 0.0 && t <= 1.0)) {
+      Refuse("Cross-entropy targets must lie in [0, 1]", kTrain);
+    }
   }
 }
 
@@ -561,12 +568,12 @@ TTrainResult TrainMirk(TMirk& network, const Data& training, const Data* validat
   TFlatMirk flat(network);
   const TRows rows = detail::ReadRows(training, flat.NumInputs(), flat.NumOutputs(), kTrain);
   if (rows.count == 0) Refuse("Training data set has no rows", kTrain);
-  CheckTargets(rows, options.error);
+  CheckRows(rows, options.error);
   TRows held;
   const bool monitorValidation = validation != nullptr && validation->GetNumDataRows() > 0;
   if (monitorValidation) {
     held = detail::ReadRows(*validation, flat.NumInputs(), flat.NumOutputs(), kTrain);
-    CheckTargets(held, options.error);
+    CheckRows(held, options.error);
   }
   if (options.pinEndCentres) {
     // The first and the last centre of every input.

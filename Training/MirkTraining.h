@@ -129,7 +129,9 @@ struct MIRK_API TTrainResult {
 // penalty covers the existing arcs of weight layers 2 and 3 and adds to the
 // error that is minimised (not to the errors reported). Refusals, TException (category
 // "Bad Parameter", where "TrainMirk"): training rows missing, too few
-// columns, options out of range, Marquardt with cross-entropy or "LWF"; a
+// columns, an input or expected output that is not finite ("Input column is
+// not finite", "Expected output is not finite"), options out of range,
+// Marquardt with cross-entropy or "LWF"; a
 // network that does not follow the Mirk plan as TMirk::GetWeightLayer
 // refuses it; an unknown penalty name is a TKQstructure::Error, as the
 // error measures throw it.

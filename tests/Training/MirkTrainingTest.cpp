@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -436,6 +437,18 @@ TEST(MirkTraining, RefusesBadOptionsAndData) {
                     "Bad Parameter", "TrainMirk");
   EXPECT_TEXCEPTION(TrainMirk(net, Data(3, 1, 1, false), nullptr, options), "Data set has too few inputs",
                     "Bad Parameter", "TrainMirk");
+  // Non-finite rows would train to NaN and still report success.
+  for (const double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+    std::unique_ptr<Data> target = GridData(3, [bad](double a, double) { return a > 0.5 ? bad : a; });
+    EXPECT_TEXCEPTION(TrainMirk(net, *target, nullptr, options), "Expected output is not finite", "Bad Parameter",
+                      "TrainMirk");
+    EXPECT_TEXCEPTION(TrainMirk(net, *data, target.get(), options), "Expected output is not finite",
+                      "Bad Parameter", "TrainMirk");
+    Data input(1, 2, 1, false);
+    input.AppendRow(std::vector{0.5, bad}, std::vector{0.5});
+    EXPECT_TEXCEPTION(TrainMirk(net, input, nullptr, options), "Input column is not finite", "Bad Parameter",
+                      "TrainMirk");
+  }
   std::unique_ptr<Data> wide = GridData(3, [](double a, double) { return 2.0 * a; });
   options.error = TErrorKind::CrossEntropy;
   EXPECT_TEXCEPTION(TrainMirk(net, *wide, nullptr, options), "Cross-entropy targets must lie in [0, 1]",
