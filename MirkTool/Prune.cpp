@@ -9,6 +9,7 @@
 #include "FileHandler/ParseTools.h"
 #include "Mirk/TMirk.h"
 #include "MirkTool/Inputs.h"
+#include "MirkTool/NumberChecks.h"
 #include "MirkTool/OutputFile.h"
 #include "MirkTool/Subcommand.h"
 #include "Training/MirkTraining.h"
@@ -32,7 +33,7 @@ Action SetupPrune(CLI::App& command) {
   command
       .add_option("--threshold", o->threshold,
                   "Remove trainable rule arcs whose weight is below X in size (default 0.05)")
-      ->check(CLI::NonNegativeNumber)
+      ->check(FiniteNumber(0.0))
       ->type_name("X");
   command.footer(
       "Arcs into and out of the rule nodes whose weight lies strictly between -X and X are\n"

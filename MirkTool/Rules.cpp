@@ -10,6 +10,7 @@
 #include "Mirk/RuleExtraction/TMirkRule.h"
 #include "MirkTool/Inputs.h"
 #include "MirkTool/Json.h"
+#include "MirkTool/NumberChecks.h"
 #include "MirkTool/OutputFile.h"
 #include "MirkTool/Subcommand.h"
 #include "MirkTool/Text.h"
@@ -103,10 +104,13 @@ Action SetupRules(CLI::App& command) {
   command
       .add_option("--threshold", o->threshold,
                   "A condition or consequence needs a weight above X (default 0; conditions also above 0)")
+      ->check(FiniteNumber())
       ->type_name("X");
   auto* in = command.add_option("--threshold-in", o->thresholdIn, "The threshold of the conditions alone")
+                 ->check(FiniteNumber())
                  ->type_name("X");
   auto* out = command.add_option("--threshold-out", o->thresholdOut, "The threshold of the consequences alone")
+                  ->check(FiniteNumber())
                   ->type_name("X");
   command.add_flag("--json", o->json, "Write the rules as JSON, with every degree");
   command.add_option("-o,--output", o->output, "File to write ('-': standard output, the default)")

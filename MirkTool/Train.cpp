@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <cmath>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "Mirk/TMirk.h"
 #include "MirkTool/CommandError.h"
 #include "MirkTool/Inputs.h"
+#include "MirkTool/NumberChecks.h"
 #include "MirkTool/OutputFile.h"
 #include "MirkTool/Subcommand.h"
 #include "Training/MirkTraining.h"
@@ -23,6 +25,8 @@
 namespace mirk::tool {
 
 namespace {
+
+constexpr int kMostCount = std::numeric_limits<int>::max();
 
 struct TrainOptions {
   std::string data;
@@ -129,7 +133,7 @@ Action SetupTrain(CLI::App& command) {
   command
       .add_option("--holdout", o->holdout,
                   "Validate on this share of the training rows, the last ones, instead of a file")
-      ->check(CLI::Range(0.0, 1.0))
+      ->check(FiniteNumber(0.0, 1.0))
       ->excludes(validation)
       ->type_name("SHARE");
   command
@@ -141,12 +145,12 @@ Action SetupTrain(CLI::App& command) {
       ->check(CLI::IsMember({"squares", "cross-entropy"}))
       ->type_name("NAME");
   command.add_option("--epochs", o->train.epochs, "Epochs at most per restart (default 500)")
-      ->check(CLI::NonNegativeNumber)
+      ->check(CLI::Range(0, kMostCount))
       ->type_name("N");
   command
       .add_option("--patience", o->train.patience,
                   "Stop a restart after N epochs without a better error, 0 never (default 50)")
-      ->check(CLI::NonNegativeNumber)
+      ->check(CLI::Range(0, kMostCount))
       ->type_name("N");
   command.add_option("--restarts", o->train.restarts, "Runs from fresh rule weights, the best kept (default 1)")
       ->check(CLI::Range(1, 1000000))
@@ -154,16 +158,16 @@ Action SetupTrain(CLI::App& command) {
   command.add_option("--seed", o->train.seed, "Seed of the restarts' weights and the mini-batches (default 1)")
       ->type_name("N");
   command.add_option("--learning-rate", o->train.learningRate, "Step size of adam (default 0.01)")
-      ->check(CLI::PositiveNumber)
+      ->check(PositiveFinite())
       ->type_name("X");
   command.add_option("--batch", o->train.batchSize, "Rows per mini-batch of adam, 0 all (default 32)")
-      ->check(CLI::NonNegativeNumber)
+      ->check(CLI::Range(0, kMostCount))
       ->type_name("N");
   command.add_option("--memory", o->train.memory, "Steps L-BFGS remembers (default 10)")
       ->check(CLI::Range(1, 1000))
       ->type_name("N");
   command.add_option("--init-range", o->initRange, "Rule weights are drawn from [-X, X) (default 1)")
-      ->check(CLI::NonNegativeNumber)
+      ->check(FiniteNumber(0.0))
       ->type_name("X");
   command
       .add_option("--penalty", o->penalty,

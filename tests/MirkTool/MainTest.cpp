@@ -36,6 +36,37 @@ TEST_F(MirkToolTest, UsageErrorsExitTwoWithTheMessageAndTheUsage) {
   }
 }
 
+// Numeric options refuse NaN, infinities and values out of their range,
+// naming the range in a few words.
+TEST_F(MirkToolTest, NumericOptionsRefuseWhatIsNotAFiniteNumberInRange) {
+  const std::string pruneUsage = "Usage: mirk prune [OPTIONS] NET\n";
+  const std::string rulesUsage = "Usage: mirk rules [OPTIONS] NET\n";
+  const std::string trainUsage = "Usage: mirk train [OPTIONS] DATA\n";
+  const std::string out = Path("numeric-option.mirk").string();
+  const std::string data = Data("mirk/fan.data");
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"prune", Fan(), "-o", out, "--threshold", "-1"},
+       "mirk: --threshold: Value -1 is not a finite number of at least 0\n" + pruneUsage},
+      {{"prune", Fan(), "-o", out, "--threshold", "nan"},
+       "mirk: --threshold: Value nan is not a finite number of at least 0\n" + pruneUsage},
+      {{"rules", Fan(), "--threshold", "inf"}, "mirk: --threshold: Value inf is not a finite number\n" + rulesUsage},
+      {{"train", data, "--shape", "2:2:2", "-o", out, "--holdout", "nan"},
+       "mirk: --holdout: Value nan is not a number from 0 to 1\n" + trainUsage},
+      {{"train", data, "--shape", "2:2:2", "-o", out, "--learning-rate", "0"},
+       "mirk: --learning-rate: Value 0 is not a finite number above 0\n" + trainUsage},
+      {{"train", data, "--shape", "2:2:2", "-o", out, "--init-range", "-inf"},
+       "mirk: --init-range: Value -inf is not a finite number of at least 0\n" + trainUsage},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    ExpectResult(Run(c.args), 2, "", c.err);
+  }
+  EXPECT_FALSE(fs::exists(out));
+}
+
 TEST_F(MirkToolTest, HelpAndVersionGoToStandardOutput) {
   ExpectResult(Run({"--version"}), 0, "mirk " MIRK_VERSION "\n", "");
 

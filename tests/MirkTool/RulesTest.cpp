@@ -80,7 +80,7 @@ TEST_F(MirkToolTest, RulesRefuseWhatTheyCannotName) {
     ExpectResult(Run(c.args), 1, "", c.err);
   }
   ExpectResult(Run({"rules", Fan(), "--threshold", "high"}), 2, "",
-               "mirk: Could not convert: --threshold = high\nUsage: mirk rules [OPTIONS] NET\n");
+               "mirk: --threshold: Value high is not a finite number\nUsage: mirk rules [OPTIONS] NET\n");
 }
 
 }  // namespace
