@@ -84,29 +84,20 @@ TFlatMirk::TFlatMirk(const TMirk& network) {
     trainable[Offset(1) + i] =
         condition.GetConditionNeuron(c).trainable && PassesMask(toCondition.GetFlags(inputOf[i], c), FMaskAll);
   }
-  // Rule arcs, source-major as GetWeightLayer lists them.
-  const TBasicConnections& rules = *network.GetConnections(TMirk::kConditionLayer, TMirk::kRuleLayer);
-  const TBasicConnections& actions = *network.GetConnections(TMirk::kRuleLayer, TMirk::kActionLayer);
-  ruleOn.resize(static_cast<size_t>(nC) * static_cast<size_t>(nR));
-  for (int c = 0; c < nC; ++c) {
-    for (int r = 0; r < nR; ++r) {
-      const size_t i = static_cast<size_t>(c) * static_cast<size_t>(nR) + static_cast<size_t>(r);
-      const TArcFlags flags = rules.GetFlags(c, r);
-      ruleOn[i] = (flags & FMaskExists) != 0;
-      penalised[Offset(2) + i] = ruleOn[i];
-      trainable[Offset(2) + i] = PassesMask(flags, FMaskAll);
+  // Rule and action arcs, source-major as GetWeightLayer lists them.
+  const auto arcs = [&](int from, int to, int layer, int sources, int destinations) {
+    const TBasicConnections& set = *network.GetConnections(from, to);
+    size_t i = Offset(layer);
+    for (int a = 0; a < sources; ++a) {
+      for (int b = 0; b < destinations; ++b, ++i) {
+        const TArcFlags flags = set.GetFlags(a, b);
+        penalised[i] = (flags & FMaskExists) != 0;
+        trainable[i] = PassesMask(flags, FMaskAll);
+      }
     }
-  }
-  actionOn.resize(static_cast<size_t>(nR) * static_cast<size_t>(nA));
-  for (int r = 0; r < nR; ++r) {
-    for (int a = 0; a < nA; ++a) {
-      const size_t i = static_cast<size_t>(r) * static_cast<size_t>(nA) + static_cast<size_t>(a);
-      const TArcFlags flags = actions.GetFlags(r, a);
-      actionOn[i] = (flags & FMaskExists) != 0;
-      penalised[Offset(3) + i] = actionOn[i];
-      trainable[Offset(3) + i] = PassesMask(flags, FMaskAll);
-    }
-  }
+  };
+  arcs(TMirk::kConditionLayer, TMirk::kRuleLayer, 2, nC, nR);
+  arcs(TMirk::kRuleLayer, TMirk::kActionLayer, 3, nR, nA);
   // Actions: blocks per output, trainability of their arcs.
   const TBasicConnections& toOutput = *network.GetConnections(TMirk::kActionLayer, TMirk::kOutputLayer);
   outputStart.assign(static_cast<size_t>(nO) + 1, 0);
@@ -132,11 +123,8 @@ TFlatMirk::TFlatMirk(const TMirk& network) {
 
 std::vector<double> TFlatMirk::Working() const {
   std::vector<double> w = weights;
-  for (size_t i = 0; i < ruleOn.size(); ++i) {
-    if (!ruleOn[i]) w[Offset(2) + i] = 0.0;
-  }
-  for (size_t i = 0; i < actionOn.size(); ++i) {
-    if (!actionOn[i]) w[Offset(3) + i] = 0.0;
+  for (size_t i = Offset(2); i < Offset(4); ++i) {
+    if (!penalised[i]) w[i] = 0.0;
   }
   return w;
 }
@@ -371,6 +359,21 @@ void Order(double* c, const unsigned char* movable, int begin, int end, double g
   }
 }
 
+// Calls f(begin, end, gap) for the conditions [begin, end) of each input
+// and the least distance kept between their centres. Condition centres never
+// meet: two equal ones would make a function jump where a row lies on them.
+template <class F>
+void ForEachInput(const std::vector<int>& inputOf, const double* centre, F f) {
+  const int n = static_cast<int>(inputOf.size());
+  for (int begin = 0; begin < n;) {
+    int end = begin + 1;
+    while (end < n && inputOf[static_cast<size_t>(end)] == inputOf[static_cast<size_t>(begin)]) ++end;
+    const double span = centre[end - 1] - centre[begin];
+    f(begin, end, std::isfinite(span) && span > 0.0 ? span * kCentreGap : 0.0);
+    begin = end;
+  }
+}
+
 }  // namespace
 
 void TFlatMirk::Held(std::span<const double> w, std::span<const double> slope, std::span<unsigned char> held) const {
@@ -391,14 +394,8 @@ void TFlatMirk::Held(std::span<const double> w, std::span<const double> slope, s
     }
   };
   constexpr double kInfinity = std::numeric_limits<double>::infinity();
-  const double* centre = w.data() + Offset(1);
-  for (int begin = 0; begin < nC;) {
-    int end = begin + 1;
-    while (end < nC && inputOf[static_cast<size_t>(end)] == inputOf[static_cast<size_t>(begin)]) ++end;
-    const double span = centre[end - 1] - centre[begin];
-    mark(Offset(1), begin, end, std::isfinite(span) && span > 0.0 ? span * kCentreGap : 0.0, -kInfinity, kInfinity);
-    begin = end;
-  }
+  ForEachInput(inputOf, w.data() + Offset(1),
+               [&](int begin, int end, double gap) { mark(Offset(1), begin, end, gap, -kInfinity, kInfinity); });
   for (int k = 0; k < nO; ++k) {
     mark(Offset(4), outputStart[static_cast<size_t>(k)], outputStart[static_cast<size_t>(k) + 1], 0.0, 0.0, 1.0);
   }
@@ -410,16 +407,9 @@ void TFlatMirk::Project(std::span<double> w) const {
   double* centre = w.data() + Offset(1);
   const unsigned char* cTrainable = trainable.data() + Offset(1);
   constexpr double kInfinity = std::numeric_limits<double>::infinity();
-  for (int begin = 0; begin < nC;) {
-    int end = begin + 1;
-    while (end < nC && inputOf[static_cast<size_t>(end)] == inputOf[static_cast<size_t>(begin)]) ++end;
-    // Condition centres never meet: two equal ones would make a function
-    // jump where a row lies on them.
-    const double span = centre[end - 1] - centre[begin];
-    const double gap = std::isfinite(span) && span > 0.0 ? span * kCentreGap : 0.0;
+  ForEachInput(inputOf, centre, [&](int begin, int end, double gap) {
     Order(centre, cTrainable, begin, end, gap, -kInfinity, kInfinity, sums, counts);
-    begin = end;
-  }
+  });
   // Action centres stay within [0, 1], so the outputs do.
   double* z = w.data() + Offset(4);
   const unsigned char* zTrainable = trainable.data() + Offset(4);

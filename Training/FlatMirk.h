@@ -101,8 +101,6 @@ class TFlatMirk {
   std::vector<int> inputOf;             // per condition
   std::vector<int> left, right;         // neighbour condition, -1 for none
   std::vector<int> outputStart;         // nO + 1 action block starts
-  std::vector<unsigned char> ruleOn;    // exists, c * nR + r
-  std::vector<unsigned char> actionOn;  // exists, r * nA + a
 
   // Workspace of one row.
   mutable std::vector<int> nzCond;
