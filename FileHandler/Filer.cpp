@@ -485,6 +485,33 @@ TLabelList ReadLabelList(ScratchBuffer& buffer, std::istream& in) try {
   FileTools::RethrowWithLine(in);
 }
 
+namespace {
+
+// Rows a stretch allocates ahead of reading them from a stream whose length
+// is unknown (a pipe): a few bytes declaring a billion rows must not claim
+// gigabytes before the rows are there. Longer stretches are read in pieces
+// of this many rows and joined.
+constexpr int kUnknownLengthRows = 1 << 16;
+
+// The rows of the pieces in order, in one object of exactly `rows` rows;
+// null when the pieces are.
+std::unique_ptr<Data> Joined(const std::vector<std::unique_ptr<Data>>& pieces, int rows) {
+  if (pieces.empty() || pieces.front() == nullptr) return nullptr;
+  const Data& shape = *pieces.front();
+  auto joined = std::make_unique<Data>(rows, shape.GetNumInputs(), shape.GetNumOutputs(), shape.HasLabels());
+  std::vector<double> in(static_cast<size_t>(shape.GetNumInputs())), out(static_cast<size_t>(shape.GetNumOutputs()));
+  for (const std::unique_ptr<Data>& piece : pieces) {
+    for (int r = 0; r < piece->GetNumDataRows(); ++r) {
+      piece->GetInputRow(r, in);
+      piece->GetOutputRow(r, out);
+      joined->AppendRow(in, out, piece->HasLabels() ? piece->GetLabels(r) : nullptr);
+    }
+  }
+  return joined;
+}
+
+}  // namespace
+
 struct TDataSetReader::State {
   State(ScratchBuffer& b, std::istream& s, const DataSetLimits& l) : buffer(b), in(s), limits(l) {}
   ScratchBuffer& buffer;
@@ -522,9 +549,21 @@ int TDataSetReader::ReadRows(int rowCount, std::unique_ptr<Data>& first,
   if (rowCount < 0) return ERR_SIZE;
   State& s = *state_;
   const int rows = static_cast<int>(std::min<std::int64_t>(rowCount, s.left));
-  if (RowsThatFit(s.shape, rows, RemainingBytes(s.in)) < rows)
+  const std::int64_t remaining = RemainingBytes(s.in);
+  if (RowsThatFit(s.shape, rows, remaining) < rows)
     FileTools::Fail(s.in, "Data set declares more rows than the file holds");
   CheckBudget(s.in, s.shape, rows, s.limits);
+  if (remaining < 0 && rows > kUnknownLengthRows) {
+    std::vector<std::unique_ptr<Data>> firsts, seconds;
+    for (int left = rows; left > 0;) {
+      std::unique_ptr<Data> a, b;
+      left -= ReadRows(std::min(left, kUnknownLengthRows), a, b);
+      firsts.push_back(std::move(a));
+      seconds.push_back(std::move(b));
+    }
+    HandOver(Joined(firsts, rows), Joined(seconds, rows), first, second);
+    return rows;
+  }
 
   std::unique_ptr<Data> a, b;
   if (s.shape.FirstExists()) a = NewFirst(s.shape, rows);

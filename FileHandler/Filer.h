@@ -111,7 +111,10 @@ class MIRK_API TDataSetReader {
   // they have columns or labels, cursor at the newest row). The call that
   // reads the last row also reads the end tags and the end of input, so a
   // malformed end fails there. Returns the rows read: 0, with empty
-  // objects, once the file is done. A negative rowCount is ERR_SIZE.
+  // objects, once the file is done. A negative rowCount is ERR_SIZE. From
+  // a stream that cannot tell its length, a long stretch is read in pieces
+  // and joined, so that a file declaring more rows than it holds claims
+  // memory only for the rows it has.
   int ReadRows(int rowCount, std::unique_ptr<Data>& first, std::unique_ptr<Data>& second);
 
  private:

@@ -644,6 +644,42 @@ TEST(Filer, StreamStretchesFailWhereTheFaultIs) {
   EXPECT_EQ(reader.ReadRows(-1, a, b), ERR_SIZE);
 }
 
+// A stream of unknown length is read in pieces that the rows are there to
+// fill: longer than one piece it reads back every row and label, and a few
+// bytes declaring 300 million rows (2.4 GB) claim no memory for them.
+TEST(Filer, StreamOfUnknownLengthAllocatesOnlyForRowsItHas) {
+  constexpr int kRows = 70000;
+  Data labels(kRows, 1, 0, true);
+  auto second = Second(kRows);
+  for (int r = 0; r < kRows; ++r) {
+    const TLabelList list("L" + std::to_string(r % 7), r);
+    const double in[] = {r * 0.5};
+    labels.AppendRow(in, {}, r % 5 == 0 ? nullptr : &list);
+  }
+  std::ostringstream text;
+  ASSERT_EQ(WriteDataSets(text, &labels, second.get()), SUCCESS);
+  {
+    TrickleBuf trickle(text.str());
+    std::istream in(&trickle);
+    ScratchBuffer buffer;
+    std::unique_ptr<Data> a, b;
+    ASSERT_EQ(ReadDataSets(buffer, in, a, b), SUCCESS);
+    EXPECT_EQ(a->GetNumRows(), kRows);
+    EXPECT_EQ(a->GetCurrentRow(), kRows - 1);
+    std::ostringstream again;
+    ASSERT_EQ(WriteDataSets(again, a.get(), b.get()), SUCCESS);
+    EXPECT_TRUE(again.str() == text.str());
+  }
+
+  TrickleBuf trickle(DataSetText("[Rows = 300000000]\n[Inputs = 1]", "1\n2\n"));
+  std::istream in(&trickle);
+  ScratchBuffer buffer;
+  std::unique_ptr<Data> a, b;
+  const long before = test::PeakResidentKB();
+  EXPECT_FILE_ERROR(ReadDataSets(buffer, in, a, b), "Token (number) expected");
+  EXPECT_LT(test::PeakResidentKB() - before, 64 * 1024) << "peak resident memory grew by more than 64 MB";
+}
+
 TEST(Filer, StreamWritersGiveTheBytesOfOneWrite) {
   auto first = First(10);
   auto second = Second(10);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <malloc.h>
-#include <sys/resource.h>
 
 #include <climits>
 #include <regex>
@@ -419,12 +418,6 @@ TEST(NetworkFile, MemoryBudgetFollowsWhatTheNetworkHolds) {
   }
 }
 
-long PeakResidentKB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
-
 // A file of a kilobyte that declares 30000 conditions and 30000 rules: the
 // pruneable set between them would take 8 GB. It is refused before any of
 // that is allocated.
@@ -438,9 +431,9 @@ TEST(NetworkFile, SmallFileDeclaringAHugeNetworkIsRefusedCheaply) {
           LayerText(5, "Defuzzify", 1, "[OutputMF]\n[Output=0 MF=2 ]\n[~OutputMF]\n") +
           test::ConnectionText(2, 3, "Pruneable", ""));
   ASSERT_LT(text.size(), 2000u);
-  const long before = PeakResidentKB();
+  const long before = test::PeakResidentKB();
   ExpectOverBudget(text, ReaderLimits{});
-  EXPECT_LT(PeakResidentKB() - before, 64 * 1024) << "peak resident memory grew by more than 64 MB";
+  EXPECT_LT(test::PeakResidentKB() - before, 64 * 1024) << "peak resident memory grew by more than 64 MB";
 }
 
 TEST(NetworkFile, NetworkTypesAndHeaderDefaults) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <iostream>
 #include <sstream>
@@ -49,5 +50,12 @@ class CaptureStream {
   std::ostringstream buffer_;
   std::streambuf* old_;
 };
+
+// The process's peak resident memory so far, in kilobytes.
+inline long PeakResidentKB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
 
 }  // namespace mirk::test
