@@ -59,12 +59,16 @@ TMirkShape ParseShape(const std::string& text, const Data& data) {
   const auto fail = [&]() -> TMirkShape {
     throw CommandError("--shape " + text + ": expected IN:RULES:OUT, such as 3:16:5 or 3,2:8:2");
   };
-  std::vector<std::string> parts;
-  size_t start = 0;
-  for (size_t colon; (colon = text.find(':', start)) != std::string::npos; start = colon + 1) {
-    parts.push_back(text.substr(start, colon - start));
-  }
-  parts.push_back(text.substr(start));
+  const auto split = [](const std::string& s, char separator) {
+    std::vector<std::string> pieces;
+    size_t from = 0;
+    for (size_t at; (at = s.find(separator, from)) != std::string::npos; from = at + 1) {
+      pieces.push_back(s.substr(from, at - from));
+    }
+    pieces.push_back(s.substr(from));
+    return pieces;
+  };
+  const std::vector<std::string> parts = split(text, ':');
   if (parts.size() != 3) return fail();
   const auto number = [&](const std::string& s) {
     long value = 0;
@@ -73,11 +77,7 @@ TMirkShape ParseShape(const std::string& text, const Data& data) {
   };
   const auto counts = [&](const std::string& s, int columns, const char* what) {
     std::vector<int> list;
-    size_t from = 0;
-    for (size_t comma; (comma = s.find(',', from)) != std::string::npos; from = comma + 1) {
-      list.push_back(number(s.substr(from, comma - from)));
-    }
-    list.push_back(number(s.substr(from)));
+    for (const std::string& piece : split(s, ',')) list.push_back(number(piece));
     if (list.size() == 1) list.assign(static_cast<size_t>(columns), list[0]);
     if (list.size() != static_cast<size_t>(columns)) {
       throw CommandError("--shape " + text + ": " + std::to_string(list.size()) + " " + what +
