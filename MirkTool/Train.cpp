@@ -20,6 +20,7 @@
 #include "MirkTool/NumberChecks.h"
 #include "MirkTool/OutputFile.h"
 #include "MirkTool/Subcommand.h"
+#include "NeuralNets/TErrorObj.h"
 #include "Training/MirkTraining.h"
 
 namespace mirk::tool {
@@ -112,6 +113,34 @@ std::unique_ptr<Data> HoldOut(std::unique_ptr<Data>& data, double fraction) {
 
 std::string Figure(double value) { return FormatGeneral(value, 6); }
 
+// A penalty the trainer takes: a parameter structure of a known penalty
+// whose values are finite numbers of at least 0.
+CLI::Validator PenaltyCheck() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        std::unique_ptr<TKQstructure> parsed;
+        try {
+          parsed = TKQstructure::Parse(text);
+        } catch (const TKQstructure::Error&) {
+          return "Value " + text + " is not a parameter structure";
+        }
+        try {
+          if (const char* key = TWeightPenalty(parsed.get()).InvalidKey()) {
+            return std::string(key) + " " + parsed->Lookup(key)->GetName() + " is not a finite number of at least 0";
+          }
+        } catch (const TKQstructure::Error& e) {
+          if (const TKQstructure* name = e.GetDetail().Lookup("unknown-penalty")) {
+            return "unknown penalty " + name->GetName() + " (NONE, QUADPENALTY or LWF)";
+          }
+          const TKQstructure* number = e.GetDetail().Lookup("number-expected");
+          return "Value " + text + " holds " + (number != nullptr ? number->GetName() : "a value") +
+                 ", which is not a number";
+        }
+        return {};
+      },
+      "");
+}
+
 }  // namespace
 
 Action SetupTrain(CLI::App& command) {
@@ -173,6 +202,7 @@ Action SetupTrain(CLI::App& command) {
       .add_option("--penalty", o->penalty,
                   "Weight penalty on the rule arcs, as (QUADPENALTY :EPSILON1 e1 :EPSILON2 e2 :BETA b) or "
                   "(LWF :LEARNINGRATE l :FORGETTINGRATE f)")
+      ->check(PenaltyCheck())
       ->type_name("KQ");
   command.add_flag("--free-ends", o->freeEnds, "Train the first and last condition centre of each input too");
   command.add_flag("--exact", o->exact, "Train with the sigmoid in extended precision, as recall computes it");
@@ -205,13 +235,7 @@ Action SetupTrain(CLI::App& command) {
     train.maxWeight = o->initRange;
     train.pinEndCentres = !o->freeEnds;
     train.exactSigmoid = o->exact;
-    if (!o->penalty.empty()) {
-      try {
-        train.penalty = *TKQstructure::Parse(o->penalty);
-      } catch (const TKQstructure::Error&) {
-        throw CommandError("--penalty " + o->penalty + ": not a parameter structure");
-      }
-    }
+    if (!o->penalty.empty()) train.penalty = *TKQstructure::Parse(o->penalty);  // checked by PenaltyCheck
     if (isatty(STDERR_FILENO)) {
       train.progress = [](const TEpochRecord& e) {
         std::cerr << "restart " << e.restart + 1 << " epoch " << e.epoch << ": train " << Figure(e.trainError)
@@ -224,8 +248,6 @@ Action SetupTrain(CLI::App& command) {
     TTrainResult result;
     try {
       result = TrainMirk(*network, *data, held.get(), train);
-    } catch (const TKQstructure::Error&) {
-      throw CommandError("--penalty " + o->penalty + ": unknown penalty or a value that is not a number");
     } catch (...) {
       RethrowAbout(o->data, nullptr);
     }

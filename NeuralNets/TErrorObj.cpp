@@ -1,6 +1,7 @@
 #include "NeuralNets/TErrorObj.h"
 
 #include <cmath>
+#include <utility>
 
 #include "Common/Check.h"
 #include "Common/Exceptions.h"
@@ -83,6 +84,18 @@ double TWeightPenalty::SmoothCurvature(double w) const {
   const double b = beta * w * w;
   const double q = b + 1.0;
   return epsilon1 * 2.0 * beta * (1.0 - 3.0 * b) / (q * q * q) + 2.0 * epsilon2;
+}
+
+const char* TWeightPenalty::InvalidKey() const {
+  const std::pair<const char*, double> values[] = {{"EPSILON1", epsilon1},
+                                                   {"EPSILON2", epsilon2},
+                                                   {"BETA", beta},
+                                                   {"LEARNINGRATE", learningRate},
+                                                   {"FORGETTINGRATE", forgettingRate}};
+  for (const auto& [key, value] : values) {
+    if (!(std::isfinite(value) && value >= 0.0)) return key;
+  }
+  return nullptr;
 }
 
 double TWeightPenalty::AbsoluteRate() const { return kind == Kind::Lwf ? learningRate * forgettingRate : 0.0; }

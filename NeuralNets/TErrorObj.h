@@ -76,6 +76,11 @@ class MIRK_API TWeightPenalty {
   // times |w| per weight; 0.0 for the others.
   double AbsoluteRate() const;
   bool IsNone() const noexcept { return kind == Kind::None; }
+  // The key of the first value that is not a finite number of at least 0
+  // ("EPSILON1", "EPSILON2", "BETA", "LEARNINGRATE", "FORGETTINGRATE"), or
+  // null. Training refuses such a penalty: a negative one rewards large
+  // weights without bound, a NaN or an infinity makes every error NaN.
+  const char* InvalidKey() const;
 
  private:
   enum class Kind { None, Quad, Lwf };

@@ -19,6 +19,9 @@ namespace {
 // their input's span.
 constexpr double kCentreGap = 1e-4;
 
+// How far inside (0, 1) cross-entropy takes its slope for an output on 0 or 1.
+constexpr double kEdge = 1e-6;
+
 }  // namespace
 
 TRows ReadRows(const Data& data, int inputs, int outputs, const char* where) {
@@ -218,6 +221,10 @@ double TFlatMirk::Evaluate(std::span<const double> w, const TRows& rows, std::sp
         slope = -2.0 * d;
       } else if (y[o] == 1.0 || y[o] == 0.0) {
         sum += t[k] == y[o] ? 0.0 : TErrorCrossEntropyObj::kCertainMiss;
+        // The measure jumps here, and a slope of 0 would end training on
+        // the jump: take the slope just inside, which leads back in.
+        const double inside = y[o] == 0.0 ? kEdge : 1.0 - kEdge;
+        slope = -t[k] / inside + (1.0 - t[k]) / (1.0 - inside);
       } else {
         sum += -t[k] * std::log(y[o]) - (1.0 - t[k]) * std::log(1.0 - y[o]);
         slope = -t[k] / y[o] + (1.0 - t[k]) / (1.0 - y[o]);
@@ -257,8 +264,9 @@ void TFlatMirk::Backward(const double* w, const double* x, int nz, double* grad)
   for (int k = 0; k < nO; ++k) {
     const size_t o = static_cast<size_t>(k);
     const double slope = dy[o];
-    // Where a sum is exactly 0 the output is held at 0: no slope there.
-    if (slope == 0.0 || num[o] == 0.0 || den[o] == 0.0) continue;
+    // A numerator of 0 (every action centre at 0) still gives y = num / den
+    // and its slopes; only a denominator of 0 holds the output at 0.
+    if (slope == 0.0 || den[o] == 0.0) continue;
     any = true;
     for (int a = outputStart[o]; a < outputStart[o + 1]; ++a) {
       const size_t i = static_cast<size_t>(a);

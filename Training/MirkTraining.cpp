@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <string>
+#include <utility>
 
 #include "Common/Check.h"
 #include "Common/Raise.h"
@@ -18,16 +20,35 @@ namespace mirk {
 using detail::TFlatMirk;
 using detail::TRows;
 
+namespace {
+
+// Centres c[0..m) spread over [lo, hi] from the even ones u of [0, 1], the
+// ends exactly at lo and hi, without overflow where hi - lo is beyond the
+// largest double. False when they do not rise strictly.
+bool Spread(double lo, double hi, const double* u, size_t m, double* c) {
+  const double span = hi - lo;
+  for (size_t j = 0; j < m; ++j) {
+    c[j] = j == 0 ? lo : j + 1 == m ? hi : std::isfinite(span) ? lo + span * u[j] : lo * (1.0 - u[j]) + hi * u[j];
+    if (j > 0 && !(c[j] > c[j - 1])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::unique_ptr<TMirk> NewMirk(const TMirkShape& shape, const Data& data, double minWeight, double maxWeight) {
   static constexpr const char* kWhere = "NewMirk";
-  if (!(minWeight <= maxWeight)) Refuse("Invalid weight range", kWhere);
+  if (!(minWeight <= maxWeight) || !std::isfinite(minWeight) || !std::isfinite(maxWeight)) {
+    Refuse("Invalid weight range", kWhere);
+  }
   if (data.GetNumDataRows() == 0) Refuse("Data set has no rows", kWhere);
   const int numInputs = static_cast<int>(shape.inputMF.size());
   const int numOutputs = static_cast<int>(shape.outputMF.size());
   const TRows rows = detail::ReadRows(data, numInputs, numOutputs, kWhere);
   auto network = std::make_unique<TMirk>(numInputs, shape.inputMF, shape.rules, shape.outputMF, numOutputs);
   network->InitWeights(minWeight, maxWeight);
-  std::vector<double> centres = network->GetWeightLayer(1);
+  const std::vector<double> even = network->GetWeightLayer(1);
+  std::vector<double> centres(even.size());
   size_t c = 0;
   for (int i = 0; i < numInputs; ++i) {
     double lo = std::numeric_limits<double>::infinity();
@@ -37,12 +58,20 @@ std::unique_ptr<TMirk> NewMirk(const TMirkShape& shape, const Data& data, double
       hi = std::max(hi, rows.Input(r)[i]);
     }
     if (!std::isfinite(lo) || !std::isfinite(hi)) Refuse("Input column is not finite", kWhere);
-    if (lo == hi) lo -= 0.5, hi += 0.5;
-    // Stretched from [0, 1], the ends exactly at the column's extremes.
     const size_t m = static_cast<size_t>(shape.inputMF[static_cast<size_t>(i)]);
-    for (size_t j = 0; j < m; ++j, ++c) {
-      centres[c] = j == 0 ? lo : j + 1 == m ? hi : lo + (hi - lo) * centres[c];
+    // A column too narrow for its centres in order (a constant one) gets
+    // its middle +- 0.5, or +- a millionth of the middle's size where 0.5
+    // vanishes in its rounding.
+    const double middle = std::isfinite(hi - lo) ? lo + 0.5 * (hi - lo) : 0.5 * lo + 0.5 * hi;
+    const double half = std::fabs(middle) * 0x1p-20;
+    constexpr double kLargest = std::numeric_limits<double>::max();
+    if (!Spread(lo, hi, &even[c], m, &centres[c]) && !Spread(middle - 0.5, middle + 0.5, &even[c], m, &centres[c]) &&
+        !Spread(std::max(middle - half, -kLargest), std::min(middle + half, kLargest), &even[c], m, &centres[c])) {
+      const std::string message =
+          "Input column " + std::to_string(i) + " cannot hold " + std::to_string(m) + " centres in order";
+      Refuse(message.c_str(), kWhere);
     }
+    c += m;
   }
   network->SetWeightLayer(1, centres);
   return network;
@@ -538,10 +567,17 @@ void CheckOptions(const TTrainOptions& options) {
   if (options.batchSize < 0) Refuse("Invalid batch size", kTrain);
   if (!(options.learningRate > 0.0) || !std::isfinite(options.learningRate)) Refuse("Invalid learning rate", kTrain);
   if (options.memory < 1) Refuse("Invalid L-BFGS memory", kTrain);
-  if (!(options.minWeight <= options.maxWeight)) Refuse("Invalid weight range", kTrain);
+  if (!(options.minWeight <= options.maxWeight) || !std::isfinite(options.minWeight) ||
+      !std::isfinite(options.maxWeight)) {
+    Refuse("Invalid weight range", kTrain);
+  }
+  const TWeightPenalty penalty(&options.penalty);
+  if (const char* key = penalty.InvalidKey()) {
+    Refuse(("Penalty " + std::string(key) + " must be a finite number of at least 0").c_str(), kTrain);
+  }
   if (options.method == TTrainMethod::Marquardt) {
     if (options.error != TErrorKind::Squares) Refuse("Levenberg-Marquardt needs the squares error", kTrain);
-    if (TWeightPenalty(&options.penalty).AbsoluteRate() != 0.0) {
+    if (penalty.AbsoluteRate() != 0.0) {
       Refuse("Levenberg-Marquardt takes no LWF penalty", kTrain);
     }
   }
@@ -655,12 +691,16 @@ TTrainResult TrainMirk(TMirk& network, const Data& training, const Data* validat
       run.Adam(x, epochDone);
     }
   }
-  flat.Store(network, best);
   // The errors of the result as the network computes them.
   flat.exact = true;
   result.trainError = Reported(flat.Evaluate(best, rows, {}, 0, rows.count, options.error, {}), options.error,
                                rows.outputs, rows.count);
   result.validationError = monitorValidation ? heldError(best) : result.trainError;
+  // Numbers too large to train on (an infinite sum of squares, NaN
+  // memberships): nothing was learnt, and no error to report.
+  if (!std::isfinite(result.trainError)) Refuse("Training error is not a finite number", kTrain);
+  if (!std::isfinite(result.validationError)) Refuse("Validation error is not a finite number", kTrain);
+  flat.Store(network, best);
   return result;
 }
 
@@ -696,9 +736,21 @@ TErrorGradient MirkErrorGradient(const TMirk& network, const Data& data, TErrorK
 
 TPruneCount PruneMirk(TMirk& network, double threshold) {
   const TFlatMirk flat(network);  // refuses a network off the plan
+  constexpr std::pair<int, int> kRuleSets[] = {{TMirk::kConditionLayer, TMirk::kRuleLayer},
+                                               {TMirk::kRuleLayer, TMirk::kActionLayer}};
+  // Before anything changes: leaving such a set's weak arcs in place would
+  // report a pruning that did not happen.
+  for (const auto& [from, to] : kRuleSets) {
+    const TBasicConnections& set = *network.GetConnections(from, to);
+    if (!set.CanEditArc(TArcEdit::Remove)) {
+      const std::string message = "The rule arcs from layer " + std::to_string(from) + " to layer " +
+                                  std::to_string(to) + " are " + set.GetConnectionsNType() +
+                                  " and cannot be removed";
+      Refuse(message.c_str(), "PruneMirk");
+    }
+  }
   TPruneCount count;
-  for (const auto& [from, to] :
-       {std::pair{TMirk::kConditionLayer, TMirk::kRuleLayer}, std::pair{TMirk::kRuleLayer, TMirk::kActionLayer}}) {
+  for (const auto& [from, to] : kRuleSets) {
     TBasicConnections& set = *network.GetConnections(from, to);
     const int fromSize = network.GetLayer(from)->GetNumNeurons();
     const int toSize = network.GetLayer(to)->GetNumNeurons();

@@ -27,13 +27,16 @@ struct MIRK_API TMirkShape {
 
 // A new network of the shape for the data set: every input's condition
 // centres spread evenly over the range of its column in the data's occupied
-// rows (ResetCentres, then stretched from [0, 1]; a constant column gets the
-// range value - 0.5 to value + 0.5), rule weights drawn from [minWeight,
+// rows (ResetCentres, then stretched from [0, 1]), strictly increasing: a
+// column too narrow for that (a constant one) gets the range middle - 0.5
+// to middle + 0.5, or middle -+ 2^-20 |middle| where 0.5 vanishes in the
+// rounding of so large a middle. Rule weights are drawn from [minWeight,
 // maxWeight) by InitWeights from the process-wide generator, action centres
-// evenly over [0, 1]. Refusals, TException (category "Bad Parameter", where
-// "NewMirk"), besides those of the TMirk constructor: "Invalid weight range",
-// "Data set has no rows", "Data set has too few inputs" (or "outputs"),
-// "Input column is not finite".
+// spread evenly over [0, 1]. Refusals, TException (category "Bad
+// Parameter", where "NewMirk"), besides those of the TMirk constructor:
+// "Invalid weight range" (also for one that is not finite), "Data set has
+// no rows", "Data set has too few inputs" (or "outputs"), "Input column is
+// not finite", "Input column 2 cannot hold 5 centres in order".
 MIRK_API std::unique_ptr<TMirk> NewMirk(const TMirkShape& shape, const Data& data, double minWeight = -1.0,
                                         double maxWeight = 1.0);
 
@@ -92,7 +95,7 @@ struct MIRK_API TTrainOptions {
   bool pinEndCentres = true;
   // Weight penalty on the rule arcs, as the error measures take it: "NONE",
   // "QUADPENALTY" (EPSILON1, EPSILON2, BETA) or "LWF" (LEARNINGRATE,
-  // FORGETTINGRATE).
+  // FORGETTINGRATE), every value a finite number of at least 0.
   TKQstructure penalty{"NONE"};
   // Called after every epoch, as it ends.
   std::function<void(const TEpochRecord&)> progress;
@@ -130,8 +133,13 @@ struct MIRK_API TTrainResult {
 // error that is minimised (not to the errors reported). Refusals, TException (category
 // "Bad Parameter", where "TrainMirk"): training rows missing, too few
 // columns, an input or expected output that is not finite ("Input column is
-// not finite", "Expected output is not finite"), options out of range,
-// Marquardt with cross-entropy or "LWF"; a
+// not finite", "Expected output is not finite"), options out of range
+// (a weight range that is not finite or not in order, a penalty value that
+// is not a finite number of at least 0: "Penalty EPSILON2 must be a finite
+// number of at least 0"), Marquardt with cross-entropy or "LWF", numbers
+// too large to train on ("Training error is not a finite number",
+// "Validation error is not a finite number": checked at the end, and the
+// network is then left as it was); a
 // network that does not follow the Mirk plan as TMirk::GetWeightLayer
 // refuses it; an unknown penalty name is a TKQstructure::Error, as the
 // error measures throw it.
@@ -143,6 +151,12 @@ MIRK_API TTrainResult TrainMirk(TMirk& network, const Data& training, const Data
 // existing arcs of weight layers 2 and 3), and its gradient with respect to
 // every weight, laid out as the four weight layers of GetWeightLayer one
 // after the other. Weights that do not exist or are not trainable get 0.
+// The slopes hold wherever the error is differentiable, on the limits
+// training projects onto too (action centres on 0, on 1 or equal to a
+// neighbour, every one at 0 included). Where an output is exactly 0 or 1,
+// cross-entropy has no slope (it jumps to its certain miss there unless the
+// target equals the output): the slope given is that of an output 1e-6
+// inside, which leads training back in.
 struct MIRK_API TErrorGradient {
   double error = 0.0;
   std::vector<double> gradient;
@@ -154,7 +168,11 @@ MIRK_API TErrorGradient MirkErrorGradient(const TMirk& network, const Data& data
 // within (-threshold, threshold), then the rule nodes left without outgoing
 // arcs (the network's PruneNodes). Frozen arcs stay. Returns how many arcs
 // and rule nodes went. A network that does not follow the Mirk plan is
-// refused as TMirk::GetWeightLayer refuses it.
+// refused as TMirk::GetWeightLayer refuses it; one whose rule arcs lie in a
+// set that cannot remove arcs ("FullyConnected") is refused before anything
+// changes: TException "The rule arcs from layer 3 to layer 4 are
+// FullyConnected and cannot be removed" (category "Bad Parameter", where
+// "PruneMirk").
 struct MIRK_API TPruneCount {
   int arcs = 0;
   int rules = 0;

@@ -59,6 +59,22 @@ TEST_F(MirkToolTest, NumericOptionsRefuseWhatIsNotAFiniteNumberInRange) {
        "mirk: --learning-rate: Value 0 is not a finite number above 0\n" + trainUsage},
       {{"train", data, "--shape", "2:2:2", "-o", out, "--init-range", "-inf"},
        "mirk: --init-range: Value -inf is not a finite number of at least 0\n" + trainUsage},
+      // Penalty values: these trained nothing and exited 0.
+      {{"train", data, "--shape", "2:2:2", "-o", out, "--penalty", "(QUADPENALTY :EPSILON2 nan)"},
+       "mirk: --penalty: EPSILON2 nan is not a finite number of at least 0\n" + trainUsage},
+      {{"train", data, "--shape", "2:2:2", "-o", out, "--penalty", "(QUADPENALTY :EPSILON2 inf)"},
+       "mirk: --penalty: EPSILON2 inf is not a finite number of at least 0\n" + trainUsage},
+      {{"train", data, "--shape", "2:2:2", "-o", out, "--penalty", "(quadpenalty :epsilon1 0.1 :beta -5)"},
+       "mirk: --penalty: BETA -5 is not a finite number of at least 0\n" + trainUsage},
+      {{"train", data, "--shape", "2:2:2", "-o", out, "--penalty", "(LWF :LEARNINGRATE nan :FORGETTINGRATE 1)"},
+       "mirk: --penalty: LEARNINGRATE nan is not a finite number of at least 0\n" + trainUsage},
+      {{"train", data, "--shape", "2:2:2", "-o", out, "--penalty", "(LWF :LEARNINGRATE 1 :FORGETTINGRATE x)"},
+       "mirk: --penalty: Value (LWF :LEARNINGRATE 1 :FORGETTINGRATE x) holds x, which is not a number\n" +
+           trainUsage},
+      {{"train", data, "--shape", "2:2:2", "-o", out, "--penalty", "(DECAY)"},
+       "mirk: --penalty: unknown penalty DECAY (NONE, QUADPENALTY or LWF)\n" + trainUsage},
+      {{"train", data, "--shape", "2:2:2", "-o", out, "--penalty", "(LWF"},
+       "mirk: --penalty: Value (LWF is not a parameter structure\n" + trainUsage},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));

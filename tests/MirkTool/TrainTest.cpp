@@ -69,6 +69,34 @@ TEST_F(MirkToolTest, TrainWritesTheNetworkOfTheShapeAskedFor) {
   EXPECT_EQ(Rules(*LoadMirk(more)), 4);
 }
 
+// Low targets: the first step put every action centre at 0, and training
+// ended there after one epoch with an output of 0 for every row.
+TEST_F(MirkToolTest, TrainGoesOnFromActionCentresProjectedToZero) {
+  const std::string low = Path("low.data").string();
+  std::string text = "[DataSet]\n[Rows = 8]\n[Inputs = 1]\n[ExpectedOutputs = 1]\n[Data]\n";
+  for (int i = 0; i < 8; ++i) text += std::to_string(i / 7.0) + (i % 2 == 0 ? " 0.1\n" : " 0.15\n");
+  WriteFile(low, text + "[~Data]\n[~DataSet]\n");
+  const ProgramResult r = Run({"train", low, "--shape", "3:4:3", "-o", Path("low.mirk").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.find("epoch 1,"), std::string::npos) << r.out;  // "epoch 1, train error 0.127475"
+  const double error = std::stod(r.out.substr(r.out.find("train error ") + 12));
+  EXPECT_LT(error, 0.05) << r.out;
+}
+
+// An input column from -1e308 to 1e308: its middle centre was infinite,
+// training printed "train error -nan" and exited 0.
+TEST_F(MirkToolTest, TrainSpreadsCentresOverARangeBeyondTheLargestDouble) {
+  const std::string wide = Path("wide.data").string();
+  WriteFile(wide,
+            "[DataSet]\n[Rows = 3]\n[Inputs = 1]\n[ExpectedOutputs = 1]\n[Data]\n"
+            "-1e308 0.2\n0 0.5\n1e308 0.8\n[~Data]\n[~DataSet]\n");
+  const std::string net = Path("wide.mirk").string();
+  const ProgramResult r = Run({"train", wide, "--shape", "3:4:3", "-o", net});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.find("nan"), std::string::npos) << r.out;
+  EXPECT_EQ(LoadMirk(net)->GetWeightLayer(1), (std::vector{-1e308, 0.0, 1e308}));
+}
+
 TEST_F(MirkToolTest, TrainRefusesWhatItCannotDo) {
   const std::string usage = "Usage: mirk train [OPTIONS] DATA\n";
   const std::string out = Path("out.mirk").string();
@@ -103,9 +131,6 @@ TEST_F(MirkToolTest, TrainRefusesWhatItCannotDo) {
       {{"train", IrisTrain(), "-o", out, "--shape", "3:4:2", "--method", "marquardt", "--error", "cross-entropy"},
        1,
        "mirk: --method marquardt needs --error squares\n"},
-      {{"train", IrisTrain(), "-o", out, "--shape", "3:4:2", "--penalty", "(DECAY)"},
-       1,
-       "mirk: --penalty (DECAY): unknown penalty or a value that is not a number\n"},
       {{"train", narrow, "-o", out, "--from", Fan()}, 1, "mirk: " + narrow + ": Data set has too few inputs\n"},
   };
   for (const auto& c : cases) {
@@ -127,6 +152,11 @@ TEST_F(MirkToolTest, PruneRemovesWeakArcsAndTheRulesLeftWithoutThem) {
   EXPECT_EQ(after->GetWeightLayer(2), (std::vector{3.09462187531842, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0,
                                                    4.18735026661903, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0}));
   ExpectResult(Run({"prune", Fan()}), 2, "", "mirk: --output is required\nUsage: mirk prune [OPTIONS] NET\n");
+  // Rule arcs in a fully connected set, which the reader accepts: this
+  // stopped the process on an assertion.
+  const std::string full = Data("mirk/fully-connected-rules.mirk");
+  ExpectResult(Run({"prune", full, "-o", pruned}), 1, "",
+               "mirk: " + full + ": The rule arcs from layer 3 to layer 4 are FullyConnected and cannot be removed\n");
 }
 
 }  // namespace

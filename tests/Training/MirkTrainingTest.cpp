@@ -15,6 +15,7 @@
 
 #include "DataObject/Data.h"
 #include "FileHandler/Filer.h"
+#include "FileHandler/NetworkFile.h"
 #include "KQmessage/KQML.h"
 #include "Mirk/TMirk.h"
 #include "NeuralNets/Random.h"
@@ -115,6 +116,45 @@ std::vector<double> AllWeights(const TMirk& net) {
   return all;
 }
 
+// Every weight of the network moved by a central difference: the slope of
+// MirkErrorGradient agrees with the error measures to 1e-6 relative error,
+// and the weights listed in `fixed` (layer, index) have no slope at all.
+void ExpectGradientMatchesCentralDifferences(TMirk& net, Data& data, TErrorKind kind, const TKQstructure* penalty,
+                                             const std::vector<std::pair<int, size_t>>& fixed) {
+  const TErrorGradient analytic = MirkErrorGradient(net, data, kind, penalty);
+  EXPECT_EQ(analytic.error, MeasuredError(net, data, kind, penalty));
+
+  const std::vector<double> all = AllWeights(net);
+  ASSERT_EQ(analytic.gradient.size(), all.size());
+  double largest = 0.0;
+  for (const double g : analytic.gradient) largest = std::max(largest, std::fabs(g));
+  ASSERT_GT(largest, 0.0);
+  size_t i = 0;
+  for (int layer = 1; layer <= 4; ++layer) {
+    const std::vector<double> original = net.GetWeightLayer(layer);
+    for (size_t k = 0; k < original.size(); ++k, ++i) {
+      const double h = 1e-6 * std::max(1.0, std::fabs(original[k]));
+      std::vector<double> moved = original;
+      moved[k] = original[k] + h;
+      net.SetWeightLayer(layer, moved);
+      const double up = MeasuredError(net, data, kind, penalty);
+      moved[k] = original[k] - h;
+      net.SetWeightLayer(layer, moved);
+      const double down = MeasuredError(net, data, kind, penalty);
+      net.SetWeightLayer(layer, original);
+      const double numeric = (up - down) / (2.0 * h);
+      const double slope = analytic.gradient[i];
+      if (std::find(fixed.begin(), fixed.end(), std::pair{layer, k}) != fixed.end()) {
+        EXPECT_EQ(slope, 0.0) << "layer " << layer << " weight " << k;
+        continue;
+      }
+      const double scale = std::max({std::fabs(numeric), std::fabs(slope), 1e-3 * largest});
+      EXPECT_LT(std::fabs(slope - numeric) / scale, 1e-6)
+          << "layer " << layer << " weight " << k << ": " << slope << " against " << numeric;
+    }
+  }
+}
+
 struct GradientCase {
   const char* name;
   TMirkShape shape;
@@ -164,38 +204,58 @@ TEST(MirkTraining, GradientMatchesCentralDifferencesOfTheErrorMeasures) {
                                                        {3, static_cast<size_t>((rules - 1) * actions + 1)},
                                                        {4, 1}};
     const std::unique_ptr<TKQstructure> penalty = TKQstructure::Parse(c.penalty);
+    ExpectGradientMatchesCentralDifferences(*net, *data, c.kind, penalty.get(), fixed);
+  }
+}
 
-    const TErrorGradient analytic = MirkErrorGradient(*net, *data, c.kind, penalty.get());
-    EXPECT_EQ(analytic.error, MeasuredError(*net, *data, c.kind, penalty.get()));
-
-    std::vector<double> all = AllWeights(*net);
-    ASSERT_EQ(analytic.gradient.size(), all.size());
-    double largest = 0.0;
-    for (const double g : analytic.gradient) largest = std::max(largest, std::fabs(g));
-    ASSERT_GT(largest, 0.0);
-    size_t i = 0;
-    for (int layer = 1; layer <= 4; ++layer) {
-      const std::vector<double> original = net->GetWeightLayer(layer);
-      for (size_t k = 0; k < original.size(); ++k, ++i) {
-        const double h = 1e-6 * std::max(1.0, std::fabs(original[k]));
-        std::vector<double> moved = original;
-        moved[k] = original[k] + h;
-        net->SetWeightLayer(layer, moved);
-        const double up = MeasuredError(*net, *data, c.kind, penalty.get());
-        moved[k] = original[k] - h;
-        net->SetWeightLayer(layer, moved);
-        const double down = MeasuredError(*net, *data, c.kind, penalty.get());
-        net->SetWeightLayer(layer, original);
-        const double numeric = (up - down) / (2.0 * h);
-        const double slope = analytic.gradient[i];
-        if (std::find(fixed.begin(), fixed.end(), std::pair{layer, k}) != fixed.end()) {
-          EXPECT_EQ(slope, 0.0) << "layer " << layer << " weight " << k;
-          continue;
-        }
-        const double scale = std::max({std::fabs(numeric), std::fabs(slope), 1e-3 * largest});
-        EXPECT_LT(std::fabs(slope - numeric) / scale, 1e-6)
-            << "layer " << layer << " weight " << k << ": " << slope << " against " << numeric;
+// The points where the projection leaves a step: action centres all 0,
+// equal to a neighbour, on 0 or 1; condition centres one gap apart; rule
+// weights at 0, where forgetting has its kink. Training stands on these
+// and must see the true slope there: a zero slope ends it as converged.
+// Cross-entropy jumps where an output is exactly 0 or 1, so its points
+// keep every output inside.
+TEST(MirkTraining, GradientMatchesCentralDifferencesOnTheEdgesOfTheProjection) {
+  const struct {
+    const char* name;
+    TErrorKind kind;
+    std::vector<double> actions;
+    bool centresMeet;  // the middle centres of input 0 one gap apart
+    bool zeroRules;    // half the rule weights exactly 0
+  } points[] = {
+      {"action centres all 0", TErrorKind::Squares, {0.0, 0.0, 0.0}, false, false},
+      {"action centres all 1", TErrorKind::Squares, {1.0, 1.0, 1.0}, false, false},
+      {"action centres on both bounds", TErrorKind::Squares, {0.0, 0.0, 1.0}, false, false},
+      {"action centres equal inside", TErrorKind::Squares, {0.4, 0.4, 0.4}, true, true},
+      {"cross-entropy, actions on both bounds", TErrorKind::CrossEntropy, {0.0, 1.0, 1.0}, true, false},
+      {"cross-entropy, equal actions", TErrorKind::CrossEntropy, {0.0, 0.6, 0.6}, false, true},
+  };
+  const char* penalties[] = {"(NONE)", "(QUADPENALTY :EPSILON1 0.3 :EPSILON2 0.02 :BETA 2)",
+                             "(LWF :LEARNINGRATE 0.5 :FORGETTINGRATE 0.1)"};
+  TRandom random(77);
+  for (const auto& p : points) {
+    for (const char* text : penalties) {
+      SCOPED_TRACE(std::string(p.name) + ", " + text);
+      std::unique_ptr<TMirk> net = RandomMirk({{4, 3}, 5, {3}}, random);
+      std::unique_ptr<Data> data = RandomData(random, 25, 2, 1);
+      net->SetWeightLayer(4, p.actions);
+      if (p.centresMeet) {
+        // Crossed centres as the projection leaves them: their mean, a
+        // ten-thousandth of the input's span apart.
+        std::vector<double> centres = net->GetWeightLayer(1);
+        const double mean = 0.5 * (centres[1] + centres[2]), gap = 1e-4 * (centres[3] - centres[0]);
+        centres[1] = mean - gap / 2;
+        centres[2] = mean + gap / 2;
+        net->SetWeightLayer(1, centres);
       }
+      if (p.zeroRules) {
+        for (const int layer : {2, 3}) {
+          std::vector<double> w = net->GetWeightLayer(layer);
+          for (size_t k = 0; k < w.size(); k += 2) w[k] = 0.0;
+          net->SetWeightLayer(layer, w);
+        }
+      }
+      const std::unique_ptr<TKQstructure> penalty = TKQstructure::Parse(text);
+      ExpectGradientMatchesCentralDifferences(*net, *data, p.kind, penalty.get(), {});
     }
   }
 }
@@ -338,6 +398,58 @@ TEST(MirkTraining, LearnsSmallProblems) {
   }
 }
 
+// Rows of one input i / (n - 1), i = 0 .. n - 1, with target f(i, x).
+template <class F>
+std::unique_ptr<Data> LineData(int n, F f) {
+  auto data = std::make_unique<Data>(n, 1, 1, false);
+  for (int i = 0; i < n; ++i) {
+    const double x = i / (n - 1.0);
+    data->AppendRow(std::vector{x}, std::vector{f(i, x)});
+  }
+  return data;
+}
+
+// Targets low in [0, 1]: the first step overshoots, and the projection puts
+// every action centre at 0, where the output is 0. The slope there still
+// points up; read as 0, it ended training after one epoch as converged,
+// with a network whose output is always 0.
+TEST(MirkTraining, GoesOnFromActionCentresProjectedToZero) {
+  const struct {
+    const char* name;
+    std::unique_ptr<Data> data;
+    TMirkShape shape;
+  } cases[] = {
+      {"alternating 0.1 and 0.15", LineData(8, [](int i, double) { return i % 2 == 0 ? 0.1 : 0.15; }), {{3}, 4, {3}}},
+      {"0.1 + 0.3 x^4, 3:4:3", LineData(21, [](int, double x) { return 0.1 + 0.3 * std::pow(x, 4); }), {{3}, 4, {3}}},
+      {"0.1 + 0.3 x^4, 5:8:3", LineData(21, [](int, double x) { return 0.1 + 0.3 * std::pow(x, 4); }), {{5}, 8, {3}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    detail::ResetRandomForTesting();
+    std::unique_ptr<TMirk> net = NewMirk(c.shape, *c.data);
+    const TTrainResult result = TrainMirk(*net, *c.data, nullptr, TTrainOptions());
+    EXPECT_GT(result.epochs.size(), 10u);
+    EXPECT_LT(result.trainError, 0.05);  // 0.127 and 0.186 when stalled
+    const std::vector<double> actions = net->GetWeightLayer(4);
+    EXPECT_GT(*std::max_element(actions.begin(), actions.end()), 0.0);
+  }
+
+  // Cross-entropy jumps to its certain miss where every action centre is 0
+  // (or 1); a slope of 0 there ended training before its first epoch.
+  const std::unique_ptr<Data> data = LineData(8, [](int i, double) { return i % 2 == 0 ? 0.1 : 0.15; });
+  for (const double edge : {0.0, 1.0}) {
+    SCOPED_TRACE(edge);
+    detail::ResetRandomForTesting();
+    std::unique_ptr<TMirk> net = NewMirk({{3}, 4, {3}}, *data);
+    net->SetWeightLayer(4, std::vector{edge, edge, edge});
+    TTrainOptions options;
+    options.error = TErrorKind::CrossEntropy;
+    const TTrainResult result = TrainMirk(*net, *data, nullptr, options);
+    EXPECT_GT(result.epochs.size(), 10u);
+    EXPECT_LT(result.trainError, 3.1);  // 2.99 at best; 8e6 on the edge
+  }
+}
+
 // With validation rows that nothing can fit, training stops `patience`
 // epochs after the best one and returns the best network.
 TEST(MirkTraining, StopsWhenTheValidationErrorNoLongerFalls) {
@@ -390,6 +502,20 @@ TEST(MirkTraining, PruneRemovesWeakArcsThenRulesWithoutConsequences) {
   EXPECT_FALSE(exists);
 }
 
+// A network file may hold its rule arcs in a fully connected set, which
+// cannot lose arcs: pruning it stopped the process. It is refused, and the
+// network is left as it was.
+TEST(MirkTraining, PruneRefusesRuleArcsThatCannotBeRemoved) {
+  ScratchBuffer buffer;
+  std::unique_ptr<TBasicNetwork> loaded =
+      LoadNetwork(buffer, std::string(MIRK_TEST_DATA_DIR) + "/mirk/fully-connected-rules.mirk");
+  auto& net = dynamic_cast<TMirk&>(*loaded);
+  const std::vector<double> before = AllWeights(net);
+  EXPECT_TEXCEPTION(PruneMirk(net, 0.05), "The rule arcs from layer 3 to layer 4 are FullyConnected and cannot be removed",
+                    "Bad Parameter", "PruneMirk");
+  EXPECT_EQ(AllWeights(net), before);
+}
+
 // A new network: each input's centres evenly over its column's range, the
 // rule weights InitWeights draws, even action centres.
 TEST(MirkTraining, NewNetworkSpreadsCentresOverTheData) {
@@ -412,6 +538,61 @@ TEST(MirkTraining, NewNetworkSpreadsCentresOverTheData) {
   EXPECT_TEXCEPTION(NewMirk({{3}, 4, {3}}, Data(2, 1, 1, false)), "Data set has no rows", "Bad Parameter", "NewMirk");
 }
 
+// Columns at the ends of the doubles: a range beyond the largest double
+// made the middle centre infinite, and a constant 1e300 absorbed the
+// widening by 0.5 into three equal centres. Every column gets finite,
+// strictly increasing centres that span its values.
+TEST(MirkTraining, NewNetworkCentresRiseStrictlyWithinTheDoubles) {
+  constexpr double kLargest = std::numeric_limits<double>::max();
+  const struct {
+    const char* name;
+    std::vector<double> column;
+    int m;
+  } cases[] = {
+      {"beyond the largest double", {-1e308, 0.0, 1e308}, 3},
+      {"from the lowest to the largest double", {-kLargest, kLargest}, 4},
+      {"constant 1e300", {1e300, 1e300}, 3},
+      {"constant largest double", {kLargest}, 5},
+      {"constant lowest double", {-kLargest}, 2},
+      {"two neighbouring doubles", {1.0, std::nextafter(1.0, 2.0)}, 5},
+      {"constant 0", {0.0}, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Data data(static_cast<int>(c.column.size()), 1, 1, false);
+    for (const double x : c.column) data.AppendRow(std::vector{x}, std::vector{0.5});
+    const std::vector<double> centres = NewMirk({{c.m}, 2, {2}}, data)->GetWeightLayer(1);
+    ASSERT_EQ(centres.size(), static_cast<size_t>(c.m));
+    for (size_t j = 0; j < centres.size(); ++j) {
+      EXPECT_TRUE(std::isfinite(centres[j])) << j;
+      if (j > 0) {
+        EXPECT_LT(centres[j - 1], centres[j]) << j;
+      }
+    }
+    EXPECT_LE(centres.front(), *std::min_element(c.column.begin(), c.column.end()));
+    EXPECT_GE(centres.back(), *std::max_element(c.column.begin(), c.column.end()));
+  }
+  Data wide(3, 1, 1, false);
+  for (const double x : {-1e308, 0.0, 1e308}) wide.AppendRow(std::vector{x}, std::vector{0.5});
+  EXPECT_EQ(NewMirk({{3}, 2, {2}}, wide)->GetWeightLayer(1), (std::vector{-1e308, 0.0, 1e308}));
+}
+
+// Targets too large for their squares: training learnt nothing, reported
+// an infinite error and exited as a success. Refused, the network left
+// as it was.
+TEST(MirkTraining, RefusesAnErrorThatIsNotAFiniteNumber) {
+  std::unique_ptr<Data> data = GridData(3, [](double a, double) { return a; });
+  std::unique_ptr<Data> huge = GridData(3, [](double a, double b) { return a + b > 1.5 ? 1e200 : a; });
+  detail::ResetRandomForTesting();
+  std::unique_ptr<TMirk> net = NewMirk({{2, 2}, 3, {2}}, *data);
+  const std::vector<double> before = AllWeights(*net);
+  EXPECT_TEXCEPTION(TrainMirk(*net, *huge, nullptr, TTrainOptions()), "Training error is not a finite number",
+                    "Bad Parameter", "TrainMirk");
+  EXPECT_TEXCEPTION(TrainMirk(*net, *data, huge.get(), TTrainOptions()), "Validation error is not a finite number",
+                    "Bad Parameter", "TrainMirk");
+  EXPECT_EQ(AllWeights(*net), before);
+}
+
 TEST(MirkTraining, RefusesBadOptionsAndData) {
   std::unique_ptr<Data> data = GridData(3, [](double a, double) { return a; });
   TMirk net(2, std::vector{2, 2}, 2, std::vector{2}, 1);
@@ -426,6 +607,20 @@ TEST(MirkTraining, RefusesBadOptionsAndData) {
       {[](TTrainOptions& o) { o.learningRate = 0.0; }, "Invalid learning rate"},
       {[](TTrainOptions& o) { o.memory = 0; }, "Invalid L-BFGS memory"},
       {[](TTrainOptions& o) { o.minWeight = 1.0, o.maxWeight = -1.0; }, "Invalid weight range"},
+      {[](TTrainOptions& o) { o.maxWeight = std::numeric_limits<double>::infinity(); }, "Invalid weight range"},
+      // Penalty values that trained nothing and reported success.
+      {[](TTrainOptions& o) { o.penalty = *TKQstructure::Parse("(QUADPENALTY :EPSILON2 nan)"); },
+       "Penalty EPSILON2 must be a finite number of at least 0"},
+      {[](TTrainOptions& o) { o.penalty = *TKQstructure::Parse("(QUADPENALTY :EPSILON2 inf)"); },
+       "Penalty EPSILON2 must be a finite number of at least 0"},
+      {[](TTrainOptions& o) { o.penalty = *TKQstructure::Parse("(QUADPENALTY :EPSILON1 -5)"); },
+       "Penalty EPSILON1 must be a finite number of at least 0"},
+      {[](TTrainOptions& o) { o.penalty = *TKQstructure::Parse("(QUADPENALTY :EPSILON1 1 :BETA -1)"); },
+       "Penalty BETA must be a finite number of at least 0"},
+      {[](TTrainOptions& o) { o.penalty = *TKQstructure::Parse("(LWF :LEARNINGRATE nan :FORGETTINGRATE 1)"); },
+       "Penalty LEARNINGRATE must be a finite number of at least 0"},
+      {[](TTrainOptions& o) { o.penalty = *TKQstructure::Parse("(lwf :learningrate 1 :forgettingrate -0.5)"); },
+       "Penalty FORGETTINGRATE must be a finite number of at least 0"},
   };
   for (const auto& c : cases) {
     TTrainOptions options;
