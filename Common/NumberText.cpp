@@ -39,6 +39,29 @@ bool IsHexNumber(std::string_view t) noexcept {
   return t.size() > 3 && t[2] == '.' && IsHexDigit(t[3]);
 }
 
+// Takes one leading sign off body. False for a second sign, which
+// from_chars would otherwise take as the number's own.
+bool TakeSign(std::string_view& body, bool& negative) noexcept {
+  if (body.empty() || (body[0] != '+' && body[0] != '-')) return true;
+  negative = body[0] == '-';
+  body.remove_prefix(1);
+  return body.empty() || (body[0] != '+' && body[0] != '-');
+}
+
+// The longest number at the start of body, as from_chars reads it in the
+// general format; where it ends, or null when nothing converts.
+const char* FromChars(std::string_view body, double& value) noexcept {
+  const auto result = std::from_chars(body.data(), body.data() + body.size(), value,
+                                      std::chars_format::general);
+  if (result.ec == std::errc::invalid_argument) return nullptr;
+  if (result.ec == std::errc::result_out_of_range) {
+    // Same rounding as strtod: overflow to infinity, underflow to zero.
+    std::string copy(body.substr(0, static_cast<std::size_t>(result.ptr - body.data())));
+    value = std::strtod(copy.c_str(), nullptr);
+  }
+  return result.ptr;
+}
+
 }  // namespace
 
 bool ParseLongPrefix(std::string_view text, long& out) noexcept {
@@ -78,12 +101,7 @@ bool ParseDoublePrefix(std::string_view text, double& out) noexcept {
   std::string_view t = SkipSpace(text);
   bool negative = false;
   std::string_view body = t;
-  if (!body.empty() && (body[0] == '+' || body[0] == '-')) {
-    negative = body[0] == '-';
-    body.remove_prefix(1);
-    // One sign only: from_chars would take a second minus.
-    if (!body.empty() && (body[0] == '+' || body[0] == '-')) return false;
-  }
+  if (!TakeSign(body, negative)) return false;
   if (IsHexPrefix(body)) {
     if (!IsHexNumber(body)) return false;
     // Rare in files; strtod knows the hexadecimal form.
@@ -96,14 +114,18 @@ bool ParseDoublePrefix(std::string_view text, double& out) noexcept {
     return true;
   }
   double value = 0.0;
-  const auto result = std::from_chars(body.data(), body.data() + body.size(), value,
-                                      std::chars_format::general);
-  if (result.ec == std::errc::invalid_argument) return false;
-  if (result.ec == std::errc::result_out_of_range) {
-    // Same rounding as strtod: overflow to infinity, underflow to zero.
-    std::string copy(body.substr(0, static_cast<std::size_t>(result.ptr - body.data())));
-    value = std::strtod(copy.c_str(), nullptr);
-  }
+  if (FromChars(body, value) == nullptr) return false;
+  out = negative ? -value : value;
+  return true;
+}
+
+bool ParseDoubleWhole(std::string_view text, double& out) noexcept {
+  bool negative = false;
+  std::string_view body = text;
+  if (!TakeSign(body, negative)) return false;
+  double value = 0.0;
+  const char* end = FromChars(body, value);
+  if (end == nullptr || end != body.data() + body.size()) return false;
   out = negative ? -value : value;
   return true;
 }
@@ -144,6 +166,10 @@ void AppendGeneral(std::string& out, double value, int significant) {
   AppendWith(out, room, [&](char* first, char* last) {
     return std::to_chars(first, last, value, std::chars_format::general, significant);
   });
+}
+
+void AppendShortest(std::string& out, double value) {
+  AppendWith(out, 32, [&](char* first, char* last) { return std::to_chars(first, last, value); });
 }
 
 void AppendGeneralFinite(std::string& out, double value, int significant) {

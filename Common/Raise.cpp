@@ -16,6 +16,10 @@ void FileTools::Fail(std::istream* stream, std::string message) { throw Error(st
 
 void FileTools::Fail(std::istream& in, std::string message) { Fail(&in, std::move(message)); }
 
+void FileTools::Fail(std::istream* stream, std::string message, std::string fileName, long line) {
+  throw Error(std::move(message), stream, std::move(fileName), line);
+}
+
 void FileTools::RethrowWithLine(std::istream& in) {
   try {
     throw;

@@ -28,6 +28,8 @@ namespace FileTools {
 // format, or null where no stream is left to point at.
 [[noreturn]] void Fail(std::istream* stream, std::string message);
 [[noreturn]] void Fail(std::istream& in, std::string message);
+// The same with the place already known: the file's name and the line.
+[[noreturn]] void Fail(std::istream* stream, std::string message, std::string fileName, long line);
 
 // Called in a catch block of a reader of `in`, once the scanner has handed
 // back what it consumed: rethrows the exception in flight, a FileTools::Error
