@@ -1,7 +1,6 @@
 // mirk prune NET -o NET [--threshold X]: removes the weak rule arcs of a
 // Mirk network and the rules left without consequences.
 #include <CLI/CLI.hpp>
-#include <iostream>
 #include <memory>
 #include <string>
 
@@ -47,7 +46,7 @@ Action SetupPrune(CLI::App& command) {
     ScratchBuffer scratch;
     WriteNetwork(scratch, out.Stream(), *network);
     out.Commit();
-    std::cout << "pruned: " << count.arcs << " arcs, " << count.rules << " rules\n";
+    WriteOutput("-", "pruned: " + std::to_string(count.arcs) + " arcs, " + std::to_string(count.rules) + " rules\n");
     return 0;
   };
 }

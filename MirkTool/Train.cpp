@@ -8,8 +8,10 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "Common/Exceptions.h"
 #include "Common/NumberText.h"
 #include "FileHandler/NetworkWriter.h"
 #include "FileHandler/ParseTools.h"
@@ -52,6 +54,19 @@ std::unique_ptr<Data> LoadTrainingData(const std::string& path) {
   if (data == nullptr || data->GetNumDataRows() == 0) throw CommandError(path + ": the data set has no rows");
   if (data->GetNumOutputs() <= 0) throw CommandError(path + ": the data set has no expected outputs");
   return data;
+}
+
+// The columns the network reads and writes, as `mirk recall` checks them:
+// at least as many inputs, exactly as many expected outputs.
+void CheckFits(const std::string& path, const Data& data, int inputs, int outputs) {
+  if (data.GetNumInputs() < inputs) {
+    throw CommandError(path + ": the data set has " + std::to_string(data.GetNumInputs()) +
+                       " input columns where the network reads " + std::to_string(inputs));
+  }
+  if (data.GetNumOutputs() != outputs) {
+    throw CommandError(path + ": the data set has " + std::to_string(data.GetNumOutputs()) +
+                       " expected outputs where the network has " + std::to_string(outputs));
+  }
 }
 
 // "3,3:16:2": counts per input (one count for all of them), rules, counts
@@ -216,13 +231,31 @@ Action SetupTrain(CLI::App& command) {
     std::unique_ptr<Data> data = LoadTrainingData(o->data);
     std::unique_ptr<Data> held;
     if (!o->validation.empty()) held = LoadTrainingData(o->validation);
-    if (o->holdout > 0.0) held = HoldOut(data, o->holdout);
-
     std::unique_ptr<TMirk> network;
+    TMirkShape shape;
     if (!o->from.empty()) {
       network = LoadMirkNetwork(o->from);
     } else {
-      const TMirkShape shape = ParseShape(o->shape, *data);
+      shape = ParseShape(o->shape, *data);
+    }
+    const TErrorKind error = o->error == "cross-entropy" ? TErrorKind::CrossEntropy : TErrorKind::Squares;
+
+    // Each file checked on its own, so that a refusal names the file at
+    // fault and the row as the file holds it (before any is held out).
+    int inputs = data->GetNumInputs();
+    int outputs = data->GetNumOutputs();
+    if (network != nullptr) {
+      int conditions, rules, actions;
+      std::vector<int> inputMF, outputMF;
+      network->GetStructure(inputs, conditions, inputMF, rules, actions, outputMF, outputs);
+      CheckFits(o->data, *data, inputs, outputs);
+    }
+    if (held != nullptr) CheckFits(o->validation, *held, inputs, outputs);
+    AboutFile(o->data, nullptr, [&] { CheckTrainingData(*data, inputs, outputs, error); });
+    if (held != nullptr) AboutFile(o->validation, nullptr, [&] { CheckTrainingData(*held, inputs, outputs, error); });
+
+    if (o->holdout > 0.0) held = HoldOut(data, o->holdout);
+    if (network == nullptr) {
       network = AboutFile(o->data, nullptr, [&] { return NewMirk(shape, *data, -o->initRange, o->initRange); });
     }
 
@@ -230,7 +263,7 @@ Action SetupTrain(CLI::App& command) {
     train.method = o->method == "adam"        ? TTrainMethod::Adam
                    : o->method == "marquardt" ? TTrainMethod::Marquardt
                                               : TTrainMethod::Lbfgs;
-    train.error = o->error == "cross-entropy" ? TErrorKind::CrossEntropy : TErrorKind::Squares;
+    train.error = error;
     train.minWeight = -o->initRange;
     train.maxWeight = o->initRange;
     train.pinEndCentres = !o->freeEnds;
@@ -248,18 +281,22 @@ Action SetupTrain(CLI::App& command) {
     TTrainResult result;
     try {
       result = TrainMirk(*network, *data, held.get(), train);
-    } catch (...) {
-      RethrowAbout(o->data, nullptr);
+    } catch (const TException& e) {
+      // What is left to refuse: an error that is not a number, of the
+      // validation rows when it says so.
+      const bool validation =
+          e.GetMessage() != nullptr && std::string_view(e.GetMessage()) == "Validation error is not a finite number";
+      RethrowAbout(validation && !o->validation.empty() ? o->validation : o->data, nullptr);
     }
 
     OutputFile out(o->output);
     ScratchBuffer scratch;
     WriteNetwork(scratch, out.Stream(), *network);
     out.Commit();
-    std::cout << "trained: restart " << result.bestRestart + 1 << ", epoch " << result.bestEpoch << ", train error "
-              << Figure(result.trainError);
-    if (held != nullptr) std::cout << ", validation error " << Figure(result.validationError);
-    std::cout << '\n';
+    std::string summary = "trained: restart " + std::to_string(result.bestRestart + 1) + ", epoch " +
+                          std::to_string(result.bestEpoch) + ", train error " + Figure(result.trainError);
+    if (held != nullptr) summary += ", validation error " + Figure(result.validationError);
+    WriteOutput("-", summary + "\n");
     return 0;
   };
 }

@@ -1,6 +1,7 @@
 #include "NeuralNets/DataRecall.h"
 
 #include <algorithm>
+#include <numeric>
 #include <span>
 #include <vector>
 
@@ -17,34 +18,18 @@ namespace {
   throw TException(message, "Bad Parameter", where);
 }
 
-// The number of input and output values GetNextRow delivers per row.
-struct TRowWidths {
-  size_t inputs;
-  size_t outputs;
-};
-
-TRowWidths DeliveredWidths(const Data& data) {
-  const std::vector<int> inputSelection = data.GetInputSelection();
-  if (inputSelection.empty()) {
-    return {static_cast<size_t>(data.GetNumInputs()), static_cast<size_t>(data.GetNumOutputs())};
-  }
-  const std::span<const int> outputSelection = data.GetOutputSelection();
-  return {inputSelection.size(),
-          outputSelection.empty() ? static_cast<size_t>(data.GetNumOutputs()) : outputSelection.size()};
-}
-
 // Reads the occupied rows of data, oldest first, into the block pass block
 // by block; calls use(rows, targets) after each block, targets holding the
 // expected outputs (outputsNeeded per row) when asked for.
 template <class Use>
 void RecallRows(TBlockRecall& block, Data& data, size_t outputsNeeded, const char* where, Use use) {
-  const TRowWidths widths = DeliveredWidths(data);
+  const TDeliveredColumns delivered = DeliveredColumns(data);
   const size_t numInputs = static_cast<size_t>(block.GetNumInputs());
-  if (widths.inputs < numInputs) Refuse("Data set has too few inputs", where);
-  if (widths.outputs < outputsNeeded) Refuse("Data set has too few outputs", where);
+  if (delivered.inputs.size() < numInputs) Refuse("Data set has too few inputs", where);
+  if (delivered.outputs.size() < outputsNeeded) Refuse("Data set has too few outputs", where);
 
-  std::vector<double> rowInputs(widths.inputs);
-  std::vector<double> rowOutputs(outputsNeeded > 0 ? widths.outputs : 0);
+  std::vector<double> rowInputs(delivered.inputs.size());
+  std::vector<double> rowOutputs(outputsNeeded > 0 ? delivered.outputs.size() : 0);
   std::vector<double> targets(static_cast<size_t>(block.GetBlockRows()) * outputsNeeded);
   const int rows = data.GetNumDataRows();
   data.SetCurrentRow(data.GetLastRow());
@@ -61,6 +46,22 @@ void RecallRows(TBlockRecall& block, Data& data, size_t outputsNeeded, const cha
 }
 
 }  // namespace
+
+TDeliveredColumns DeliveredColumns(const Data& data) {
+  TDeliveredColumns columns;
+  columns.inputs = data.GetInputSelection();
+  const std::span<const int> outputSelection = data.GetOutputSelection();
+  if (columns.inputs.empty()) {
+    columns.inputs.resize(static_cast<size_t>(std::max(data.GetNumInputs(), 0)));
+    std::iota(columns.inputs.begin(), columns.inputs.end(), 0);
+  } else if (!outputSelection.empty()) {
+    columns.outputs.assign(outputSelection.begin(), outputSelection.end());
+    return columns;
+  }
+  columns.outputs.resize(static_cast<size_t>(std::max(data.GetNumOutputs(), 0)));
+  std::iota(columns.outputs.begin(), columns.outputs.end(), 0);
+  return columns;
+}
 
 Data& RequireData(Data* data, const char* where) {
   if (data == nullptr) throw TException("Null data pointer", "Null Pointer Parameter", where);

@@ -5,12 +5,23 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 namespace mirk {
 
 class Data;
 class TBasicNetwork;
 class TErrorObj;
+
+// The columns of a data set that GetNextRow delivers, in the order it
+// delivers them: the selected inputs, or every input; the selected outputs
+// only with an input selection, otherwise every output. Recall, the error
+// measures and training all read rows by this one rule.
+struct TDeliveredColumns {
+  std::vector<int> inputs;
+  std::vector<int> outputs;
+};
+TDeliveredColumns DeliveredColumns(const Data& data);
 
 // data itself, or TException ("Null data pointer", category "Null Pointer
 // Parameter", where) when it is null.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
 
 #include "Common/Check.h"
 #include "Common/Raise.h"
@@ -10,6 +12,7 @@
 #include "Mirk/TConditionLayer.h"
 #include "Mirk/TMirk.h"
 #include "NeuralNets/ActFunctions.h"
+#include "NeuralNets/DataRecall.h"
 #include "NeuralNets/TBasicConnections.h"
 
 namespace mirk::detail {
@@ -25,38 +28,59 @@ constexpr double kEdge = 1e-6;
 }  // namespace
 
 TRows ReadRows(const Data& data, int inputs, int outputs, const char* where) {
-  const std::vector<int> inputColumns = data.GetInputSelection();
-  const std::span<const int> outputColumns = data.GetOutputSelection();
-  const size_t haveInputs =
-      inputColumns.empty() ? static_cast<size_t>(std::max(data.GetNumInputs(), 0)) : inputColumns.size();
-  const size_t haveOutputs =
-      outputColumns.empty() ? static_cast<size_t>(std::max(data.GetNumOutputs(), 0)) : outputColumns.size();
-  if (haveInputs < static_cast<size_t>(inputs)) Refuse("Data set has too few inputs", where);
-  if (haveOutputs < static_cast<size_t>(outputs)) Refuse("Data set has too few outputs", where);
+  TDeliveredColumns delivered = DeliveredColumns(data);
+  if (delivered.inputs.size() < static_cast<size_t>(inputs)) Refuse("Data set has too few inputs", where);
+  if (delivered.outputs.size() < static_cast<size_t>(outputs)) Refuse("Data set has too few outputs", where);
+  delivered.inputs.resize(static_cast<size_t>(inputs));
+  delivered.outputs.resize(static_cast<size_t>(outputs));
   TRows rows;
   rows.count = data.GetNumDataRows();
   rows.inputs = inputs;
   rows.outputs = outputs;
+  rows.firstRow = data.GetFirstRow();
+  rows.capacity = std::max(data.GetNumRows(), 1);
   rows.x.resize(static_cast<size_t>(rows.count) * static_cast<size_t>(inputs));
   rows.t.resize(static_cast<size_t>(rows.count) * static_cast<size_t>(outputs));
-  std::vector<double> in(haveInputs), out(haveOutputs);
-  int row = data.GetFirstRow();
   for (int k = 0; k < rows.count; ++k) {
-    if (inputColumns.empty()) {
-      if (!in.empty()) data.GetInputRow(row, in);
-    } else {
-      data.GetInputRow(row, in, inputColumns);
+    const int row = rows.DataRow(k);
+    const size_t at = static_cast<size_t>(k);
+    if (inputs > 0) {
+      data.GetInputRow(row, std::span(rows.x).subspan(at * static_cast<size_t>(inputs), static_cast<size_t>(inputs)),
+                       delivered.inputs);
     }
-    if (outputColumns.empty()) {
-      if (!out.empty()) data.GetOutputRow(row, out);
-    } else {
-      data.GetOutputRow(row, out, outputColumns);
+    if (outputs > 0) {
+      data.GetOutputRow(row,
+                        std::span(rows.t).subspan(at * static_cast<size_t>(outputs), static_cast<size_t>(outputs)),
+                        delivered.outputs);
     }
-    std::copy_n(in.begin(), inputs, rows.x.begin() + static_cast<std::ptrdiff_t>(k) * inputs);
-    std::copy_n(out.begin(), outputs, rows.t.begin() + static_cast<std::ptrdiff_t>(k) * outputs);
-    row = row + 1 == data.GetNumRows() ? 0 : row + 1;
   }
+  rows.inputColumns = std::move(delivered.inputs);
+  rows.outputColumns = std::move(delivered.outputs);
   return rows;
+}
+
+void CheckRows(const TRows& rows, bool targets, TErrorKind kind, const char* rowName, const char* where) {
+  const auto refuse = [&](const char* what, int k, int column) {
+    const std::string message = std::string(what) + " (" + rowName + " " + std::to_string(rows.DataRow(k)) +
+                                ", column " + std::to_string(column) + ")";
+    Refuse(message.c_str(), where);
+  };
+  for (int k = 0; k < rows.count; ++k) {
+    for (int i = 0; i < rows.inputs; ++i) {
+      if (!std::isfinite(rows.Input(k)[i])) {
+        refuse("Input column is not finite", k, rows.inputColumns[static_cast<size_t>(i)]);
+      }
+    }
+    if (!targets) continue;
+    for (int o = 0; o < rows.outputs; ++o) {
+      const double t = rows.Target(k)[o];
+      const int column = rows.outputColumns[static_cast<size_t>(o)];
+      if (!std::isfinite(t)) refuse("Expected output is not finite", k, column);
+      if (kind == TErrorKind::CrossEntropy && !(t >= 0.0 && t <= 1.0)) {
+        refuse("Cross-entropy targets must lie in [0, 1]", k, column);
+      }
+    }
+  }
 }
 
 TFlatMirk::TFlatMirk(const TMirk& network) {

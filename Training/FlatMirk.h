@@ -14,23 +14,36 @@
 
 namespace mirk::detail {
 
-// The rows of a data set in ring order, through its column selections:
-// inputs and targets row after row.
+// The rows of a data set in ring order as GetNextRow delivers them (one
+// rule with recall and the error measures: DeliveredColumns): inputs and
+// targets row after row, and where each came from, to name it.
 struct TRows {
   int count = 0;
   int inputs = 0;
   int outputs = 0;
   std::vector<double> x;
   std::vector<double> t;
+  std::vector<int> inputColumns;   // the data's column of each input read
+  std::vector<int> outputColumns;  // of each target
+  int firstRow = 0;                // the data's row of row 0
+  int capacity = 1;                // the data's ring size
 
   const double* Input(int row) const { return x.data() + static_cast<size_t>(row) * static_cast<size_t>(inputs); }
   const double* Target(int row) const { return t.data() + static_cast<size_t>(row) * static_cast<size_t>(outputs); }
+  // The data's row index of row k.
+  int DataRow(int k) const { return (firstRow + k) % capacity; }
 };
 
 // The first `inputs` inputs and `outputs` outputs of every occupied row;
 // TException "Data set has too few inputs" / "... outputs" (where `where`)
-// when the data set has fewer.
+// when the data set delivers fewer.
 TRows ReadRows(const Data& data, int inputs, int outputs, const char* where);
+
+// Refuses the first input that is not finite (and, with targets, the first
+// target that is not finite or, for cross-entropy, lies outside [0, 1]),
+// naming its place in the data: "Input column is not finite (row 4, column
+// 1)"; `rowName` stands before the row ("row", "validation row").
+void CheckRows(const TRows& rows, bool targets, TErrorKind kind, const char* rowName, const char* where);
 
 class TFlatMirk {
  public:

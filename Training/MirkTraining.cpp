@@ -45,6 +45,7 @@ std::unique_ptr<TMirk> NewMirk(const TMirkShape& shape, const Data& data, double
   const int numInputs = static_cast<int>(shape.inputMF.size());
   const int numOutputs = static_cast<int>(shape.outputMF.size());
   const TRows rows = detail::ReadRows(data, numInputs, numOutputs, kWhere);
+  detail::CheckRows(rows, false, TErrorKind::Squares, "row", kWhere);
   auto network = std::make_unique<TMirk>(numInputs, shape.inputMF, shape.rules, shape.outputMF, numOutputs);
   network->InitWeights(minWeight, maxWeight);
   const std::vector<double> even = network->GetWeightLayer(1);
@@ -57,7 +58,6 @@ std::unique_ptr<TMirk> NewMirk(const TMirkShape& shape, const Data& data, double
       lo = std::min(lo, rows.Input(r)[i]);
       hi = std::max(hi, rows.Input(r)[i]);
     }
-    if (!std::isfinite(lo) || !std::isfinite(hi)) Refuse("Input column is not finite", kWhere);
     const size_t m = static_cast<size_t>(shape.inputMF[static_cast<size_t>(i)]);
     // A column too narrow for its centres in order (a constant one) gets
     // its middle +- 0.5, or +- a millionth of the middle's size where 0.5
@@ -583,20 +583,6 @@ void CheckOptions(const TTrainOptions& options) {
   }
 }
 
-// A NaN or an infinity in the rows makes every error and gradient NaN, and
-// training would end "successfully" with nothing learnt.
-void CheckRows(const TRows& rows, TErrorKind kind) {
-  for (const double x : rows.x) {
-    if (!std::isfinite(x)) Refuse("Input column is not finite", kTrain);
-  }
-  for (const double t : rows.t) {
-    if (!std::isfinite(t)) Refuse("Expected output is not finite", kTrain);
-    if (kind == TErrorKind::CrossEntropy && !(t >= 0.0 && t <= 1.0)) {
-      Refuse("Cross-entropy targets must lie in [0, 1]", kTrain);
-    }
-  }
-}
-
 }  // namespace
 
 TTrainResult TrainMirk(TMirk& network, const Data& training, const Data* validation, const TTrainOptions& options) {
@@ -604,12 +590,14 @@ TTrainResult TrainMirk(TMirk& network, const Data& training, const Data* validat
   TFlatMirk flat(network);
   const TRows rows = detail::ReadRows(training, flat.NumInputs(), flat.NumOutputs(), kTrain);
   if (rows.count == 0) Refuse("Training data set has no rows", kTrain);
-  CheckRows(rows, options.error);
+  // A NaN or an infinity in the rows makes every error and gradient NaN,
+  // and training would end "successfully" with nothing learnt.
+  detail::CheckRows(rows, true, options.error, "row", kTrain);
   TRows held;
   const bool monitorValidation = validation != nullptr && validation->GetNumDataRows() > 0;
   if (monitorValidation) {
     held = detail::ReadRows(*validation, flat.NumInputs(), flat.NumOutputs(), kTrain);
-    CheckRows(held, options.error);
+    detail::CheckRows(held, true, options.error, "validation row", kTrain);
   }
   if (options.pinEndCentres) {
     // The first and the last centre of every input.
@@ -702,6 +690,12 @@ TTrainResult TrainMirk(TMirk& network, const Data& training, const Data* validat
   if (!std::isfinite(result.validationError)) Refuse("Validation error is not a finite number", kTrain);
   flat.Store(network, best);
   return result;
+}
+
+void CheckTrainingData(const Data& data, int inputs, int outputs, TErrorKind kind) {
+  static constexpr const char* kWhere = "CheckTrainingData";
+  if (inputs < 0 || outputs < 0) Refuse("Invalid number of columns", kWhere);
+  detail::CheckRows(detail::ReadRows(data, inputs, outputs, kWhere), true, kind, "row", kWhere);
 }
 
 TErrorGradient MirkErrorGradient(const TMirk& network, const Data& data, TErrorKind kind, const TKQstructure* penalty) {

@@ -36,7 +36,9 @@ struct MIRK_API TMirkShape {
 // Parameter", where "NewMirk"), besides those of the TMirk constructor:
 // "Invalid weight range" (also for one that is not finite), "Data set has
 // no rows", "Data set has too few inputs" (or "outputs"), "Input column is
-// not finite", "Input column 2 cannot hold 5 centres in order".
+// not finite (row 4, column 1)", "Input column 2 cannot hold 5 centres in
+// order". Rows are read as TrainMirk reads them; the place named is the
+// data's own row and column index.
 MIRK_API std::unique_ptr<TMirk> NewMirk(const TMirkShape& shape, const Data& data, double minWeight = -1.0,
                                         double maxWeight = 1.0);
 
@@ -125,26 +127,42 @@ struct MIRK_API TTrainResult {
 // each variable are put back in order where a step would swap them, and the
 // action centres into [0, 1], so the outputs stay in [0, 1].
 //
-// Rows are read in ring order through the data's column selections; the
-// targets of cross-entropy must lie in [0, 1]. Those of squares may lie
-// anywhere, though the outputs cannot leave [0, 1]: targets mapped into
-// [0.1, 0.9] fit best, with room for the action centres beyond them. The
-// penalty covers the existing arcs of weight layers 2 and 3 and adds to the
-// error that is minimised (not to the errors reported). Refusals, TException (category
-// "Bad Parameter", where "TrainMirk"): training rows missing, too few
-// columns, an input or expected output that is not finite ("Input column is
-// not finite", "Expected output is not finite"), options out of range
-// (a weight range that is not finite or not in order, a penalty value that
-// is not a finite number of at least 0: "Penalty EPSILON2 must be a finite
-// number of at least 0"), Marquardt with cross-entropy or "LWF", numbers
-// too large to train on ("Training error is not a finite number",
-// "Validation error is not a finite number": checked at the end, and the
-// network is then left as it was); a
-// network that does not follow the Mirk plan as TMirk::GetWeightLayer
-// refuses it; an unknown penalty name is a TKQstructure::Error, as the
-// error measures throw it.
+// Rows are read in ring order as GetNextRow delivers them, as recall and
+// the error measures read them: the selected inputs or all of them; the
+// selected outputs only with an input selection, otherwise all of them. The
+// network takes the first of each. The targets of cross-entropy must lie in
+// [0, 1]. Those of squares may lie anywhere, though the outputs cannot
+// leave [0, 1]: targets mapped into [0.1, 0.9] fit best, with room for the
+// action centres beyond them. The penalty covers the existing arcs of
+// weight layers 2 and 3 and adds to the error that is minimised (not to the
+// errors reported).
+//
+// Refusals, TException (category "Bad Parameter", where "TrainMirk"):
+// - options out of range ("Invalid number of epochs", ...; a weight range
+//   that is not finite or not in order; "Penalty EPSILON2 must be a finite
+//   number of at least 0"), Marquardt with cross-entropy or "LWF";
+// - "Training data set has no rows"; rows that CheckTrainingData refuses,
+//   with "validation row" in place of "row" for the validation rows;
+// - numbers too large to train on: "Training error is not a finite
+//   number", "Validation error is not a finite number", found at the end,
+//   when the network is left as it was.
+// A network that does not follow the Mirk plan is refused as
+// TMirk::GetWeightLayer refuses it; an unknown penalty name is a
+// TKQstructure::Error, as the error measures throw it.
 MIRK_API TTrainResult TrainMirk(TMirk& network, const Data& training, const Data* validation,
                                 const TTrainOptions& options);
+
+// The checks TrainMirk makes of a data set's rows, alone, so that a caller
+// with several data sets can tell which one is at fault: the rows, read as
+// TrainMirk reads them, deliver at least `inputs` inputs and `outputs`
+// expected outputs, all finite, and for cross-entropy targets within
+// [0, 1]. TException (category "Bad Parameter", where "CheckTrainingData"):
+// "Data set has too few inputs" (or "outputs"), "Input column is not finite
+// (row 4, column 1)", "Expected output is not finite (row 4, column 0)",
+// "Cross-entropy targets must lie in [0, 1] (row 4, column 0)", naming the
+// first such value by the data's own row and column index; "Invalid number
+// of columns" for a negative count.
+MIRK_API void CheckTrainingData(const Data& data, int inputs, int outputs, TErrorKind kind);
 
 // The error of the network over the data set as the error measures compute
 // it (TErrorRMSObj or TErrorCrossEntropyObj, with AddPenalty of the

@@ -193,9 +193,16 @@ TEST_F(MirkToolTest, OutputThatCannotBeWrittenIsAFailure) {
 TEST_F(MirkToolTest, StandardOutputThatCannotBeWrittenIsAFailure) {
   ProgramInput full;
   full.outPath = "/dev/full";
-  for (const char* sub : {"info", "labels", "rules", "mf", "plot"}) {
-    SCOPED_TRACE(sub);
-    const ProgramResult r = Run({sub, Fan()}, full);
+  const std::string net = Path("written.mirk").string();
+  // The summary lines of train and prune: these exited 0.
+  const std::vector<std::string> calls[] = {
+      {"info", Fan()},  {"labels", Fan()}, {"rules", Fan()}, {"mf", Fan()}, {"plot", Fan()},
+      {"train", Data("mirk/fan.data"), "--from", Fan(), "--epochs", "2", "-o", net},
+      {"prune", Fan(), "-o", net},
+  };
+  for (const auto& args : calls) {
+    SCOPED_TRACE(args[0]);
+    const ProgramResult r = Run(args, full);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "mirk: cannot write standard output: No space left on device\n");
   }

@@ -101,11 +101,6 @@ TEST_F(MirkToolTest, TrainRefusesWhatItCannotDo) {
   const std::string usage = "Usage: mirk train [OPTIONS] DATA\n";
   const std::string out = Path("out.mirk").string();
   const std::string missing = Path("missing.data").string();
-  // One input, where the example network reads two.
-  const std::string narrow = Path("narrow.data").string();
-  WriteFile(
-      narrow,
-      "[DataSet]\n[Rows = 2]\n[Inputs = 1]\n[ExpectedOutputs = 1]\n[Data]\n0.1 0.2\n0.3 0.4\n[~Data]\n[~DataSet]\n");
   const struct {
     std::vector<std::string> args;
     int status;
@@ -131,11 +126,63 @@ TEST_F(MirkToolTest, TrainRefusesWhatItCannotDo) {
       {{"train", IrisTrain(), "-o", out, "--shape", "3:4:2", "--method", "marquardt", "--error", "cross-entropy"},
        1,
        "mirk: --method marquardt needs --error squares\n"},
-      {{"train", narrow, "-o", out, "--from", Fan()}, 1, "mirk: " + narrow + ": Data set has too few inputs\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.back());
     ExpectResult(Run(c.args), c.status, "", c.err);
+  }
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// A data set file of two rows with these columns and numbers.
+std::string TwoRows(int inputs, const std::string& rows) {
+  return "[DataSet]\n[Rows = 2]\n[Inputs = " + std::to_string(inputs) + "]\n[ExpectedOutputs = 1]\n[Data]\n" + rows +
+         "[~Data]\n[~DataSet]\n";
+}
+
+// Each data set file is checked against the network as recall checks it,
+// and its rows on their own, so that a refusal names the file at fault and
+// the row and column as the file holds them. Iris trained the fan network
+// on its first columns; a validation file's faults were reported as the
+// training file's.
+TEST_F(MirkToolTest, TrainRefusesDataThatDoesNotFitNamingTheFileAtFault) {
+  const std::string out = Path("out.mirk").string();
+  const std::string fan = Data("mirk/fan.data");
+  const auto file = [&](const std::string& name, const std::string& text) {
+    WriteFile(Path(name), text);
+    return Path(name).string();
+  };
+  const std::string narrow = file("narrow.data", TwoRows(1, "0.1 0.2\n0.3 0.4\n"));
+  const std::string nan = file("nan.data", TwoRows(2, "0.1 0.2 0.3\n0.4 0.5 nan\n"));
+  const std::string inf = file("inf.data", TwoRows(2, "0.1 inf 0.3\n0.4 0.5 0.6\n"));
+  const std::string huge = file("huge.data", TwoRows(2, "0.1 0.2 1e200\n0.4 0.5 0.6\n"));
+  const std::string wide = file("wide.data", TwoRows(2, "0.1 0.2 0.3\n0.4 0.5 2\n"));
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"train", IrisTrain(), "--from", Fan()},
+       IrisTrain() + ": the data set has 3 expected outputs where the network has 1"},
+      {{"train", narrow, "--from", Fan()}, narrow + ": the data set has 1 input columns where the network reads 2"},
+      {{"train", fan, "--from", Fan(), "--validation", narrow},
+       narrow + ": the data set has 1 input columns where the network reads 2"},
+      {{"train", fan, "--from", Fan(), "--validation", IrisTrain()},
+       IrisTrain() + ": the data set has 3 expected outputs where the network has 1"},
+      {{"train", IrisTrain(), "--shape", "3:4:2", "--validation", narrow},
+       narrow + ": the data set has 1 input columns where the network reads 4"},
+      {{"train", fan, "--from", Fan(), "--validation", nan}, nan + ": Expected output is not finite (row 1, column 0)"},
+      {{"train", inf, "--shape", "3:4:3"}, inf + ": Input column is not finite (row 0, column 1)"},
+      {{"train", inf, "--shape", "3:4:3", "--holdout", "0.5"}, inf + ": Input column is not finite (row 0, column 1)"},
+      {{"train", wide, "--shape", "3:4:3", "--error", "cross-entropy"},
+       wide + ": Cross-entropy targets must lie in [0, 1] (row 1, column 0)"},
+      {{"train", huge, "--shape", "3:4:3"}, huge + ": Training error is not a finite number"},
+      {{"train", fan, "--from", Fan(), "--validation", huge}, huge + ": Validation error is not a finite number"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-o", out});
+    SCOPED_TRACE(testing::PrintToString(args));
+    ExpectResult(Run(args), 1, "", "mirk: " + c.err + "\n");
   }
   EXPECT_FALSE(std::filesystem::exists(out));
 }

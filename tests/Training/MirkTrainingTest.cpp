@@ -511,8 +511,9 @@ TEST(MirkTraining, PruneRefusesRuleArcsThatCannotBeRemoved) {
       LoadNetwork(buffer, std::string(MIRK_TEST_DATA_DIR) + "/mirk/fully-connected-rules.mirk");
   auto& net = dynamic_cast<TMirk&>(*loaded);
   const std::vector<double> before = AllWeights(net);
-  EXPECT_TEXCEPTION(PruneMirk(net, 0.05), "The rule arcs from layer 3 to layer 4 are FullyConnected and cannot be removed",
-                    "Bad Parameter", "PruneMirk");
+  EXPECT_TEXCEPTION(PruneMirk(net, 0.05),
+                    "The rule arcs from layer 3 to layer 4 are FullyConnected and cannot be removed", "Bad Parameter",
+                    "PruneMirk");
   EXPECT_EQ(AllWeights(net), before);
 }
 
@@ -632,22 +633,23 @@ TEST(MirkTraining, RefusesBadOptionsAndData) {
                     "Bad Parameter", "TrainMirk");
   EXPECT_TEXCEPTION(TrainMirk(net, Data(3, 1, 1, false), nullptr, options), "Data set has too few inputs",
                     "Bad Parameter", "TrainMirk");
-  // Non-finite rows would train to NaN and still report success.
+  // Non-finite rows would train to NaN and still report success. The
+  // refusal names the first such value (row 6 is the first with a = 1).
   for (const double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
     std::unique_ptr<Data> target = GridData(3, [bad](double a, double) { return a > 0.5 ? bad : a; });
-    EXPECT_TEXCEPTION(TrainMirk(net, *target, nullptr, options), "Expected output is not finite", "Bad Parameter",
-                      "TrainMirk");
-    EXPECT_TEXCEPTION(TrainMirk(net, *data, target.get(), options), "Expected output is not finite",
+    EXPECT_TEXCEPTION(TrainMirk(net, *target, nullptr, options), "Expected output is not finite (row 6, column 0)",
                       "Bad Parameter", "TrainMirk");
+    EXPECT_TEXCEPTION(TrainMirk(net, *data, target.get(), options),
+                      "Expected output is not finite (validation row 6, column 0)", "Bad Parameter", "TrainMirk");
     Data input(1, 2, 1, false);
     input.AppendRow(std::vector{0.5, bad}, std::vector{0.5});
-    EXPECT_TEXCEPTION(TrainMirk(net, input, nullptr, options), "Input column is not finite", "Bad Parameter",
-                      "TrainMirk");
+    EXPECT_TEXCEPTION(TrainMirk(net, input, nullptr, options), "Input column is not finite (row 0, column 1)",
+                      "Bad Parameter", "TrainMirk");
   }
   std::unique_ptr<Data> wide = GridData(3, [](double a, double) { return 2.0 * a; });
   options.error = TErrorKind::CrossEntropy;
-  EXPECT_TEXCEPTION(TrainMirk(net, *wide, nullptr, options), "Cross-entropy targets must lie in [0, 1]",
-                    "Bad Parameter", "TrainMirk");
+  EXPECT_TEXCEPTION(TrainMirk(net, *wide, nullptr, options),
+                    "Cross-entropy targets must lie in [0, 1] (row 6, column 0)", "Bad Parameter", "TrainMirk");
   options.method = TTrainMethod::Marquardt;
   EXPECT_TEXCEPTION(TrainMirk(net, *data, nullptr, options), "Levenberg-Marquardt needs the squares error",
                     "Bad Parameter", "TrainMirk");
@@ -658,6 +660,69 @@ TEST(MirkTraining, RefusesBadOptionsAndData) {
   options = TTrainOptions();
   options.penalty = TKQstructure("DECAY");
   EXPECT_THROW(TrainMirk(net, *data, nullptr, options), TKQstructure::Error);
+}
+
+// A refusal names the value by the data's own row and column: the ring's
+// index of the row (here the newest row overwrote row 0) and the column
+// behind a selection. The first row read is the oldest.
+TEST(MirkTraining, RefusalsNameTheDataRowAndColumn) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  Data ring(3, 3, 2, false);
+  ring.AppendRow(std::vector{0.1, 0.2, 0.3}, std::vector{0.5, 0.5});
+  ring.AppendRow(std::vector{0.1, 0.2, 0.3}, std::vector{0.5, kNaN});
+  ring.AppendRow(std::vector{0.1, 0.2, 0.3}, std::vector{0.5, 0.5});
+  ring.AppendRow(std::vector{0.1, kNaN, 0.3}, std::vector{0.5, 0.5});  // row 0, read last
+  EXPECT_TEXCEPTION(CheckTrainingData(ring, 3, 2, TErrorKind::Squares),
+                    "Expected output is not finite (row 1, column 1)", "Bad Parameter", "CheckTrainingData");
+  EXPECT_TEXCEPTION(CheckTrainingData(ring, 3, 1, TErrorKind::Squares), "Input column is not finite (row 0, column 1)",
+                    "Bad Parameter", "CheckTrainingData");
+  ring.SetColumnSelections(std::vector{2, 1}, std::vector{1});
+  EXPECT_TEXCEPTION(CheckTrainingData(ring, 1, 1, TErrorKind::Squares),
+                    "Expected output is not finite (row 1, column 1)", "Bad Parameter", "CheckTrainingData");
+  EXPECT_TEXCEPTION(CheckTrainingData(ring, 2, 0, TErrorKind::Squares), "Input column is not finite (row 0, column 1)",
+                    "Bad Parameter", "CheckTrainingData");
+  ring.SetColumnSelections(std::vector{2, 0}, std::vector{0});
+  CheckTrainingData(ring, 2, 1, TErrorKind::CrossEntropy);  // the selected columns are all fine
+  EXPECT_TEXCEPTION(CheckTrainingData(ring, 3, 1, TErrorKind::Squares), "Data set has too few inputs",
+                    "Bad Parameter", "CheckTrainingData");
+  EXPECT_TEXCEPTION(NewMirk({{2, 2, 2}, 2, {2}}, ring), "Data set has too few inputs", "Bad Parameter", "NewMirk");
+  ring.SetColumnSelections({}, {});
+  EXPECT_TEXCEPTION(NewMirk({{2, 2, 2}, 2, {2}}, ring), "Input column is not finite (row 0, column 1)",
+                    "Bad Parameter", "NewMirk");
+}
+
+// Training reads rows as recall and the error measures do: an output
+// selection counts only with an input selection. Training read the
+// selected outputs alone, and reported an error that recall of the same
+// data did not find.
+TEST(MirkTraining, ReadsRowsAsRecallAndTheErrorMeasuresDo) {
+  std::unique_ptr<Data> data = std::make_unique<Data>(36, 2, 2, false);
+  for (int i = 0; i < 36; ++i) {
+    const double a = (i % 6) / 5.0, b = (i / 6) / 5.0;
+    data->AppendRow(std::vector{a, b}, std::vector{0.2 + 0.6 * a * b, 0.5});
+  }
+  const struct {
+    const char* name;
+    std::vector<int> inputs;
+    std::vector<int> outputs;
+  } selections[] = {
+      {"outputs selected alone: all outputs are read", {}, {1}},
+      {"both selected", {1, 0}, {1}},
+      {"inputs selected alone", {1, 0}, {}},
+  };
+  for (const auto& c : selections) {
+    SCOPED_TRACE(c.name);
+    data->SetColumnSelections(c.inputs, c.outputs);
+    detail::ResetRandomForTesting();
+    std::unique_ptr<TMirk> net = NewMirk({{3, 3}, 4, {3}}, *data);
+    const TErrorGradient start = MirkErrorGradient(*net, *data, TErrorKind::Squares);
+    EXPECT_EQ(start.error, RecalledError(*net, *data));
+    TTrainOptions options;
+    options.epochs = 30;
+    const TTrainResult result = TrainMirk(*net, *data, nullptr, options);
+    EXPECT_EQ(result.trainError, RecalledError(*net, *data));
+    EXPECT_LT(result.trainError, start.error);
+  }
 }
 
 // The iris example of examples/: trained on its training file with
