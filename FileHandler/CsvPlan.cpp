@@ -148,14 +148,15 @@ CsvConverted TCsvPlan::Convert(const CsvRows& rows, CsvMissing missing) const {
   const auto read = [&](const CsvVariable& variable, const Lookup& lookup, int row, int column,
                         double* to) {
     const std::string_view field = rows.Field(row, column);
+    // A number is never missing: most fields are read once.
+    if (variable.kind == CsvKind::Numeric && ParseCsvNumber(field, *to)) return true;
     const long line = rows.Line(row);
     if (IsCsvMissing(field)) {
       if (missing == CsvMissing::Drop) return false;
       FileTools::Fail(nullptr, "Missing value in " + ColumnOf(variable), fileName_, line);
     }
     if (variable.kind == CsvKind::Numeric) {
-      if (!ParseCsvNumber(field, *to))
-        FileTools::Fail(nullptr, "Text " + CsvQuoted(field) + " in numeric " + ColumnOf(variable), fileName_, line);
+      FileTools::Fail(nullptr, "Text " + CsvQuoted(field) + " in numeric " + ColumnOf(variable), fileName_, line);
     } else if (to == nullptr) {
       // A class target: its outputs were zeroed; the class's own is 1.
     } else {
@@ -216,9 +217,10 @@ CsvTable ReadCsvTable(std::istream& in, const CsvOptions& options) {
     double value = 0.0;
     for (int r = 0; r < table.rows.Size(); ++r) {
       const std::string_view field = table.rows.Field(r, c);
+      if (type.numeric && ParseCsvNumber(field, value)) continue;
       if (IsCsvMissing(field)) {
         ++type.missing;
-      } else if (type.numeric && !ParseCsvNumber(field, value)) {
+      } else {
         type.numeric = false;
       }
     }
@@ -272,6 +274,7 @@ TCsvPlan PlanForTraining(const CsvTable& table, const CsvTrainingColumns& column
       if (!name.empty() && !Contains(columns.targets, name)) inputColumns.push_back(c);
     }
   }
+  if (inputColumns.empty()) header.Fail(header.line, "No input columns: every named column is a target");
   for (const std::string& name : columns.categorical) {
     const int c = header.FindColumn(name);
     const auto chosen = [&](const std::vector<int>& list) { return std::find(list.begin(), list.end(), c) != list.end(); };

@@ -172,8 +172,10 @@ struct MIRK_API CsvTrainingColumns {
 // column (or one named categorical) becomes a categorical input or a class
 // target with the table's categories, any other column a numeric one.
 // A name not in the header is a FileTools::Error at the header's line, as
-// is a categorical column with a single category (`Column "colour" has a
-// single category, "red": a categorical column needs two or more`). A
+// are a categorical column with a single category (`Column "colour" has a
+// single category, "red": a categorical column needs two or more`) and a
+// file whose named columns are all targets ("No input columns: every
+// named column is a target"). A
 // column named twice, or both as input and target, or a categorical name
 // that is no input or target, is a TException (where "PlanForTraining").
 MIRK_API TCsvPlan PlanForTraining(const CsvTable& table, const CsvTrainingColumns& columns);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -81,6 +82,41 @@ TEST(CsvPlan, TrainingTypesColumnsAndTurnsClassesOneHot) {
   ASSERT_EQ(kept.data->GetNumRows(), 2);
   EXPECT_EQ(Cells(*kept.data), (std::pair<Rows, Rows>{{{5.1, 1, 10}, {6.3, 1, 12.5}}, {{1, 0, 0}, {0, 0, 1}}}));
   ExpectFault([&] { plan.Convert(table.rows, CsvMissing::Refuse); }, "Missing value in column \"price\"", 3);
+}
+
+TEST(CsvPlan, PandasFilesTypeAsPandasReadsThem) {
+  // Written by pandas 1.5 from one frame: to_csv() as it is, and with
+  // sep=";", index=False, CRLF, na_rep="NA", every text quoted and a byte
+  // order mark. What pandas read back is written beside each check.
+  const std::vector<std::string> names = {"sepal length (cm)", "température", "Größe", "note", "a=b/c", "species"};
+  for (const char* file : {"pandas-default.csv", "pandas-excel.csv"}) {
+    SCOPED_TRACE(file);
+    std::ifstream in(std::string(MIRK_TEST_DATA_DIR) + "/csv/" + file, std::ios::binary);
+    CsvTable table = ReadCsvTable(in);
+    const bool indexed = table.header.Columns() == 7;
+    const auto type = [&](int column) { return table.types[static_cast<std::size_t>(column + indexed)]; };
+    EXPECT_EQ(std::vector<std::string>(table.header.names.begin() + indexed, table.header.names.end()), names);
+    EXPECT_EQ(table.rows.Size(), 6);
+    // float64, int64, object, object, float64, object
+    const bool numeric[] = {true, true, false, false, true, false};
+    // isna().sum()
+    const int missing[] = {1, 0, 1, 1, 1, 0};
+    for (int c = 0; c < 6; ++c) {
+      EXPECT_EQ(type(c).numeric, numeric[c]) << c;
+      EXPECT_EQ(type(c).missing, missing[c]) << c;
+    }
+    // sorted(unique()) of the object columns
+    EXPECT_EQ(type(2).categories, (std::vector<std::string>{"groß", "klein", "mittel"}));
+    EXPECT_EQ(type(3).categories,
+              (std::vector<std::string>{"NA-ish", "plain", "say \"hi\"", "two\nlines", "with, comma"}));
+    EXPECT_EQ(type(5).categories, (std::vector<std::string>{"setosa", "versicolor", "virginica"}));
+    EXPECT_EQ(table.rows.Field(4, indexed), "0.30000000000000004");
+
+    const TCsvPlan plan = PlanForTraining(table, {.targets = {"species"}, .inputs = {"sepal length (cm)", "Größe"}});
+    const CsvConverted kept = plan.Convert(table.rows, CsvMissing::Drop);
+    EXPECT_EQ(kept.rows, (std::vector<int>{0, 1, 4, 5}));
+    EXPECT_EQ(Cells(*kept.data).first, (Rows{{5.1, 1}, {4.9, 0}, {0.30000000000000004, 0}, {1e-7, 1}}));
+  }
 }
 
 TEST(CsvPlan, CategoriesSortAsScikitLearnsClasses) {
@@ -184,6 +220,9 @@ TEST(CsvPlan, RefusesPlansThatCannotBe) {
   ExpectFault([&] { PlanForTraining(table, {{"a"}, {"b", "one"}, {}}); },
               "Column \"one\" has a single category, \"k\": a categorical column needs two or more", 1);
   ExpectFault([&] { PlanForTraining(table, {{"price"}, {}, {}}); }, "Column \"price\" is not in the header", 1);
+  const CsvTable unnamed = Table(",y\n1,2\n");
+  ExpectFault([&] { PlanForTraining(unnamed, {{"y"}, {}, {}}); }, "No input columns: every named column is a target",
+              1);
 }
 
 }  // namespace
