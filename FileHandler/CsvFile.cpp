@@ -239,16 +239,13 @@ struct TCsvReader::State {
     Record(row, -1, at, &crlf);
     header.lineEnd = crlf ? "\r\n" : "\n";
     header.line = at;
-    if (!header.hasHeader) {
-      row.lines_.push_back(at);
-      row.columns_ = static_cast<int>(row.ends_.size());
-      header.names.assign(row.ends_.size(), std::string());
-      first = std::move(row);
-      return;
-    }
     row.lines_.push_back(at);
     row.columns_ = static_cast<int>(row.ends_.size());
     header.names.assign(row.ends_.size(), std::string());
+    if (!header.hasHeader) {
+      first = std::move(row);
+      return;
+    }
     for (int c = 0; c < row.columns_; ++c) header.names[static_cast<std::size_t>(c)] = row.Field(0, c);
     std::unordered_map<std::string_view, int> seen;
     for (int c = 0; c < row.columns_; ++c) {

@@ -60,25 +60,27 @@ TCsvPlan::Lookup TCsvPlan::MakeLookup(const CsvVariable& variable) {
   if (variable.kind != CsvKind::Categorical) return lookup;
   if (variable.categories.empty())
     RefuseText("Categorical " + ColumnOf(variable) + " has no categories", "TCsvPlan");
+  const auto twice = [&](std::size_t k) {
+    RefuseText("Category " + CsvQuoted(variable.categories[k]) + " of " + ColumnOf(variable) + " is given twice",
+               "TCsvPlan");
+  };
   for (std::size_t k = 0; k < variable.categories.size(); ++k) {
     const std::string& category = variable.categories[k];
     const int code = static_cast<int>(k);
-    bool fresh = true;
-    if (variable.numericCategories) {
-      double value = 0.0;
-      if (!ParseCsvNumber(category, value))
-        RefuseText("Category " + CsvQuoted(category) + " of " + ColumnOf(variable) + " is not a number",
-                   "TCsvPlan");
-      for (const auto& [seen, c] : lookup.byValue) fresh = fresh && seen != value;
-      lookup.byValue.emplace_back(value, code);
-    } else {
-      fresh = lookup.byText.emplace(category, code).second;
+    if (!variable.numericCategories) {
+      if (!lookup.byText.emplace(category, code).second) twice(k);
+      continue;
     }
-    if (!fresh)
-      RefuseText("Category " + CsvQuoted(category) + " of " + ColumnOf(variable) + " is given twice",
-                 "TCsvPlan");
+    double value = 0.0;
+    if (!ParseCsvNumber(category, value))
+      RefuseText("Category " + CsvQuoted(category) + " of " + ColumnOf(variable) + " is not a number", "TCsvPlan");
+    lookup.byValue.emplace_back(value, code);
   }
   std::sort(lookup.byValue.begin(), lookup.byValue.end());
+  // Equal values stand side by side, the later category second.
+  for (std::size_t i = 1; i < lookup.byValue.size(); ++i)
+    if (lookup.byValue[i].first == lookup.byValue[i - 1].first)
+      twice(static_cast<std::size_t>(lookup.byValue[i].second));
   return lookup;
 }
 
