@@ -28,6 +28,7 @@ class MIRK_API TBasicLayer {
   // the layer has none; net may be the layer's own outputs.
   virtual void Activate(std::span<const double> net);
   virtual TBasicNeuron* GetNeuron(int i) = 0;
+  const TBasicNeuron* GetNeuron(int i) const { return const_cast<TBasicLayer*>(this)->GetNeuron(i); }
   // The standard pass: starts from zeros (or, at the network's input
   // position, from the inputs, with a warning on standard error), adds the
   // sets from every lower-numbered layer, then activates.
