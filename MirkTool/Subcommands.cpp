@@ -13,6 +13,7 @@ constexpr Subcommand kSubcommands[] = {
     {"plot", "Draw a Mirk network's membership functions as an SVG image", SetupPlot},
     {"train", "Learn a Mirk network from a data set file", SetupTrain},
     {"prune", "Remove a Mirk network's weak rule arcs and the rules left without them", SetupPrune},
+    {"export", "Write a Mirk network as an ONNX model", SetupExport},
 };
 
 }  // namespace

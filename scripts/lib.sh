@@ -36,3 +36,21 @@ export ASAN_OPTIONS="exitcode=86:abort_on_error=0:detect_leaks=1:${ASAN_OPTIONS:
 export UBSAN_OPTIONS="halt_on_error=1:exitcode=86:print_stacktrace=1:${UBSAN_OPTIONS:-}"
 
 mirk_jobs() { nproc 2>/dev/null || echo 2; }
+
+# onnxruntime-node in Node.js, for the tests and benchmarks of the ONNX
+# export: installed into build/onnxruntime (MIRK_ONNXRUNTIME_DIR of the
+# build) unless that version is there. --ignore-scripts: its install script
+# fetches optional files from a host outside the package registry; the
+# package itself ships the Linux x64 runtime.
+MIRK_ONNXRUNTIME_VERSION=1.31.1
+mirk_require_onnxruntime() {
+  local dir=$1
+  command -v npm >/dev/null 2>&1 || mirk_require nodejs npm
+  if grep -qs "\"version\": \"$MIRK_ONNXRUNTIME_VERSION\"" "$dir/node_modules/onnxruntime-node/package.json"; then
+    return 0
+  fi
+  echo "installing onnxruntime-node $MIRK_ONNXRUNTIME_VERSION into $dir"
+  mkdir -p "$dir"
+  npm install --prefix "$dir" --ignore-scripts --no-save --no-audit --no-fund --loglevel=error \
+    "onnxruntime-node@$MIRK_ONNXRUNTIME_VERSION" >/dev/null
+}

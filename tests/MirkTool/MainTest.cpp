@@ -90,7 +90,7 @@ TEST_F(MirkToolTest, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
   size_t at = 0;
-  for (const char* name : {"info", "labels", "recall", "rules", "mf", "plot", "train", "prune"}) {
+  for (const char* name : {"info", "labels", "recall", "rules", "mf", "plot", "train", "prune", "export"}) {
     at = help.out.find(std::string("\n  ") + name + " ", at);
     EXPECT_NE(at, std::string::npos) << name << " listed in order";
   }
@@ -101,6 +101,7 @@ TEST_F(MirkToolTest, HelpAndVersionGoToStandardOutput) {
   } subs[] = {
       {"info", "NET"}, {"labels", "NET"}, {"recall", "NET DATA"}, {"rules", "NET"},
       {"mf", "NET"},   {"plot", "NET"},   {"train", "DATA"},      {"prune", "NET"},
+      {"export", "NET"},
   };
   for (const auto& sub : subs) {
     SCOPED_TRACE(sub.name);
