@@ -8,36 +8,24 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <random>
 #include <vector>
 
 #include "DataObject/Data.h"
 #include "Mirk/TMirk.h"
 #include "bench/MirkSizes.h"
+#include "bench/RecallData.h"
 
 namespace {
 
 using mirk::Data;
 using mirk::TMirk;
 
-constexpr int kRows = 100000;
+constexpr int kRows = mirk::bench::kRecallRows;
 
 using mirk::bench::kLarge;
 using mirk::bench::kSmall;
+using mirk::bench::MakeRecallData;
 using Size = mirk::bench::MirkSize;
-
-// Inputs drawn over [0, 1], where every input falls between two centres.
-std::unique_ptr<Data> MakeData(const Size& size) {
-  auto data = std::make_unique<Data>(kRows, size.inputs, 0, false);
-  std::mt19937 random(2024);
-  std::uniform_real_distribution<double> value(0.0, 1.0);
-  std::vector<double> row(static_cast<size_t>(size.inputs));
-  for (int r = 0; r < kRows; ++r) {
-    for (double& v : row) v = value(random);
-    data->AppendRow(row, {});
-  }
-  return data;
-}
 
 // The data-set recall as a plain loop of single-vector passes.
 std::unique_ptr<Data> RecallRowByRow(TMirk& net, Data& data, const Size& size) {
@@ -76,7 +64,7 @@ void SetRate(benchmark::State& state) {
 
 void DataRecall(benchmark::State& state, const Size& size, bool blocks) {
   TMirk net = mirk::bench::MakeMirk(size);
-  const std::unique_ptr<Data> data = MakeData(size);
+  const std::unique_ptr<Data> data = MakeRecallData(size);
   static bool checked[2] = {false, false};
   bool& done = checked[size.inputs == kLarge.inputs ? 1 : 0];
   if (!done) {
