@@ -4,9 +4,11 @@
 // batches of 4096: the same networks and rows on which DataRecallBench
 // times the library's block recall, so that
 //   scripts/bench 'OnnxRuntime|DataRecall'
-// puts the two side by side. The time is what Node.js measures around the
-// batches (after one to warm up), without starting Node.js and loading the
-// model. Needs Node.js and onnxruntime-node (scripts/bench installs it in
+// puts the two side by side. The time is the CPU time of the Node.js
+// process around the batches (after one to warm up), without starting
+// Node.js and loading the model; rows/s are per CPU second, as the block
+// recall's are, so that a busy machine slows both alike. The clock's
+// rows/s are beside them. Needs Node.js and onnxruntime-node (scripts/bench installs it in
 // MIRK_ONNXRUNTIME_DIR); MIRK_ONNX_RUNNER is the script.
 #include <benchmark/benchmark.h>
 
@@ -68,42 +70,50 @@ class Files {
   fs::path dir_;
 };
 
-// The seconds Node.js reports, or a negative number with why it failed.
-double TimeInNode(const Files& files, const Size& size, std::string& why) {
+struct Seconds {
+  double clock = -1.0;
+  double cpu = -1.0;
+};
+
+// The seconds Node.js reports, or negative ones with why it failed.
+Seconds TimeInNode(const Files& files, const Size& size, std::string& why) {
   const std::string command = "node '" MIRK_ONNX_RUNNER "' '" MIRK_ONNXRUNTIME_DIR "' '" + files.Model() + "' '" +
                               files.Rows() + "' " + std::to_string(kRecallRows) + " " + std::to_string(size.inputs) +
                               " --time " + std::to_string(kBatch) + " 2>&1";
+  Seconds seconds;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) {
     why = "cannot start node";
-    return -1.0;
+    return seconds;
   }
   std::string out;
   char chunk[256];
   while (fgets(chunk, sizeof chunk, pipe) != nullptr) out += chunk;
   const int status = pclose(pipe);
-  double seconds = -1.0;
-  if (status != 0 || std::sscanf(out.c_str(), "%lf", &seconds) != 1) {
+  if (status != 0 || std::sscanf(out.c_str(), "%lf %lf", &seconds.clock, &seconds.cpu) != 2) {
     why = "node failed (is onnxruntime-node in " MIRK_ONNXRUNTIME_DIR "? scripts/bench installs it): " + out;
-    return -1.0;
+    return Seconds{};
   }
   return seconds;
 }
 
 void OnnxRuntime(benchmark::State& state, const Size& size) {
   const Files files(size);
-  double total = 0.0;
+  Seconds total{0.0, 0.0};
   for (auto _ : state) {
     std::string why;
-    const double seconds = TimeInNode(files, size, why);
-    if (seconds < 0.0) {
+    const Seconds seconds = TimeInNode(files, size, why);
+    if (seconds.cpu < 0.0) {
       state.SkipWithError(why.c_str());
       return;
     }
-    state.SetIterationTime(seconds);
-    total += seconds;
+    state.SetIterationTime(seconds.cpu);
+    total.clock += seconds.clock;
+    total.cpu += seconds.cpu;
   }
-  state.counters["rows/s"] = static_cast<double>(state.iterations()) * kRecallRows / total;
+  const double rows = static_cast<double>(state.iterations()) * kRecallRows;
+  state.counters["rows/s"] = rows / total.cpu;
+  state.counters["rows/s(clock)"] = rows / total.clock;
 }
 
 BENCHMARK_CAPTURE(OnnxRuntime, Small, kSmall)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

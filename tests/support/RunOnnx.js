@@ -6,7 +6,8 @@
 //   --write: one run of all rows; writes the model's output raw to OUTPUTS
 //     and prints the input and output names and the output's shape.
 //   --time: runs of BATCH rows, after one to warm up; prints the seconds the
-//     runs over all rows took.
+//     runs over all rows took on the clock and in CPU time (the process's,
+//     all its threads).
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -35,8 +36,10 @@ async function main([runtime, model, inputs, rows, columns, mode, target]) {
     const batch = Number(target);
     await run(0, Math.min(batch, n));
     const start = process.hrtime.bigint();
+    const cpu = process.cpuUsage();
     for (let first = 0; first < n; first += batch) await run(first, Math.min(batch, n - first));
-    console.log(Number(process.hrtime.bigint() - start) / 1e9);
+    const used = process.cpuUsage(cpu);
+    console.log(Number(process.hrtime.bigint() - start) / 1e9, (used.user + used.system) / 1e6);
   } else {
     throw new Error(`unknown mode ${mode}`);
   }
