@@ -94,7 +94,8 @@ Plan CheckPlan(const TMirk& net) {
   }
   plan.ruleWeights = net.GetConnections(TMirk::kConditionLayer, TMirk::kRuleLayer);
   plan.actionWeights = net.GetConnections(TMirk::kRuleLayer, TMirk::kActionLayer);
-  plan.centres = dynamic_cast<const TToOutputConnections*>(net.GetConnections(TMirk::kActionLayer, TMirk::kOutputLayer));
+  plan.centres =
+      dynamic_cast<const TToOutputConnections*>(net.GetConnections(TMirk::kActionLayer, TMirk::kOutputLayer));
   if (!IsWeightSet(*plan.ruleWeights) || !IsWeightSet(*plan.actionWeights) || plan.centres == nullptr ||
       plan.centres->GetNumActions() != plan.actions) {
     Incomplete();
@@ -119,9 +120,10 @@ Plan CheckPlan(const TMirk& net) {
 // not exist adds nothing, as a zero weight.
 std::vector<double> DenseWeights(const TBasicConnections& set, int from, int to) {
   std::vector<double> w(static_cast<size_t>(from) * static_cast<size_t>(to), 0.0);
+  size_t at = 0;
   for (int f = 0; f < from; ++f) {
-    for (int t = 0; t < to; ++t) {
-      if (set.IsValid(f, t)) w[static_cast<size_t>(f) * static_cast<size_t>(to) + static_cast<size_t>(t)] = *set.GetWeight(f, t);
+    for (int t = 0; t < to; ++t, ++at) {
+      if (set.IsValid(f, t)) w[at] = *set.GetWeight(f, t);
     }
   }
   return w;

@@ -205,7 +205,8 @@ class ExportTest : public MirkToolTest {
     const std::vector<double> onnx = RuntimeRecall(model, rows, inputs, outputs);
     const auto part = [&onnx](size_t from, size_t count) {
       count = std::min(count, onnx.size() - std::min(from, onnx.size()));
-      return std::vector<double>(onnx.begin() + static_cast<long>(from), onnx.begin() + static_cast<long>(from + count));
+      const auto first = onnx.begin() + static_cast<long>(from);
+      return std::vector<double>(first, first + static_cast<long>(count));
     };
 
     const std::vector<double> command = CommandRecall(net, fileRows, inputs, outputs);
@@ -225,8 +226,9 @@ class ExportTest : public MirkToolTest {
     const std::string x = Path("x.bin").string(), y = Path("y.bin").string();
     WriteFile(x, Raw(rows));
     const std::string n = std::to_string(rows.size());
-    const ProgramResult r = RunProgram(
-        "/usr/bin/env", {"node", MIRK_ONNX_RUNNER, runtime.string(), model, x, n, std::to_string(inputs), "--write", y}, dir_);
+    const ProgramResult r =
+        RunProgram("/usr/bin/env",
+                   {"node", MIRK_ONNX_RUNNER, runtime.string(), model, x, n, std::to_string(inputs), "--write", y}, dir_);
     ExpectResult(r, 0, "X -> Y [" + n + ", " + std::to_string(outputs) + "] float64\n", "");
     return r.status == 0 ? Doubles(ReadFile(y)) : std::vector<double>();
   }
