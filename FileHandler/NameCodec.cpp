@@ -26,6 +26,8 @@ int HexValue(char c) noexcept {
   return -1;
 }
 
+constexpr std::string_view kClassMark = "%3d";
+
 }  // namespace
 
 std::string EncodeName(std::string_view name) {
@@ -49,6 +51,27 @@ std::string EncodeName(std::string_view name) {
     Refuse(message.c_str(), "EncodeName");
   }
   return token;
+}
+
+std::string ClassOutputName(std::string_view column, std::string_view className) {
+  std::string token = EncodeName(column);
+  token += kClassMark;
+  token += EncodeName(className);
+  if (token.size() > kMaxNameToken) {
+    const std::string message = "Class " + CsvQuoted(className) + " of column " + CsvQuoted(column) +
+                                " is too long for a label file: " + std::to_string(token.size()) +
+                                " bytes encoded, at most " + std::to_string(kMaxNameToken);
+    Refuse(message.c_str(), "ClassOutputName");
+  }
+  return token;
+}
+
+bool SplitClassOutputName(std::string_view token, std::string& column, std::string& className) {
+  const std::size_t mark = token.find(kClassMark);
+  if (mark == std::string_view::npos) return false;
+  column = DecodeName(token.substr(0, mark));
+  className = DecodeName(token.substr(mark + kClassMark.size()));
+  return true;
 }
 
 std::string DecodeName(std::string_view token) {

@@ -31,4 +31,15 @@ MIRK_API std::string EncodeName(std::string_view name);
 // DecodeName(EncodeName(n)) == n for every name EncodeName takes.
 MIRK_API std::string DecodeName(std::string_view token);
 
+// A class target has one output per class, named by the token
+// EncodeName(column) + "%3d" + EncodeName(className): it decodes to
+// "species=setosa", and since EncodeName writes upper-case hex only, the
+// lower-case "%3d" marks the join unambiguously. Refusals as EncodeName's,
+// the whole token held to kMaxNameToken.
+MIRK_API std::string ClassOutputName(std::string_view column, std::string_view className);
+
+// The column and class of a class output's token, decoded; false (and the
+// two left alone) for a token without the mark, such as a numeric target's.
+MIRK_API bool SplitClassOutputName(std::string_view token, std::string& column, std::string& className);
+
 }  // namespace mirk

@@ -76,5 +76,39 @@ TEST(NameCodec, RefusesEmptyNamesAndNamesTooLongForAToken) {
                     "Bad Parameter", "EncodeName");
 }
 
+// The join stays apart from anything a column or class may hold, "=" and
+// "%3d" themselves included.
+TEST(NameCodec, ClassOutputsSplitBackIntoColumnAndClass) {
+  const struct {
+    const char* column;
+    const char* className;
+    const char* token;
+  } cases[] = {
+      {"species", "setosa", "species%3dsetosa"},
+      {"a=b", "c=d", "a%3Db%3dc%3Dd"},
+      {"%3d", "x y", "%253d%3dx%20y"},
+      {"Größe", "groß", "Gr%C3%B6%C3%9Fe%3dgro%C3%9F"},
+  };
+  for (const auto& c : cases) {
+    const std::string token = ClassOutputName(c.column, c.className);
+    EXPECT_EQ(token, c.token);
+    EXPECT_TRUE(IsSingleToken(token)) << token;
+    EXPECT_EQ(DecodeName(token), std::string(c.column) + "=" + c.className);
+    std::string column = "?", className = "?";
+    ASSERT_TRUE(SplitClassOutputName(token, column, className)) << token;
+    EXPECT_EQ(column, c.column);
+    EXPECT_EQ(className, c.className);
+  }
+  std::string column = "kept", className = "kept";
+  for (const char* plain : {"price", "a%3Db", "OutputA"}) EXPECT_FALSE(SplitClassOutputName(plain, column, className));
+  EXPECT_EQ(column, "kept");
+  EXPECT_TEXCEPTION(ClassOutputName("c", std::string(kMaxNameToken - 3, 'x')),
+                    ("Class \"" + std::string(60, 'x') + "...\" of column \"c\" is too long for a label file: 1024 "
+                     "bytes encoded, at most 1023").c_str(),
+                    "Bad Parameter", "ClassOutputName");
+  EXPECT_TEXCEPTION(ClassOutputName("", "x"), "Empty name: a column, class or category needs one", "Bad Parameter",
+                    "EncodeName");
+}
+
 }  // namespace
 }  // namespace mirk
