@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <new>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "FileHandler/NetworkFile.h"
 #include "FileHandler/ParseTools.h"
 #include "Mirk/RuleExtraction/DefaultLabels.h"
+#include "Mirk/RuleExtraction/ReadableLabels.h"
 #include "MirkTool/CommandError.h"
 #include "MirkTool/InputFile.h"
 
@@ -80,13 +82,16 @@ std::unique_ptr<TMirk> LoadMirkNetwork(const std::string& path) {
 }
 
 struct DataSetInput::Open {
-  explicit Open(const std::string& path) : file(path) {}
-  InputFile file;
+  explicit Open(std::unique_ptr<InputFile> f) : owned(std::move(f)), file(*owned) {}
+  std::unique_ptr<InputFile> owned;
+  InputFile& file;
   ScratchBuffer scratch;
   std::unique_ptr<TDataSetReader> reader;
 };
 
-DataSetInput::DataSetInput(const std::string& path) : open_(std::make_unique<Open>(path)) {
+DataSetInput::DataSetInput(const std::string& path) : DataSetInput(std::make_unique<InputFile>(path)) {}
+
+DataSetInput::DataSetInput(std::unique_ptr<InputFile> file) : open_(std::make_unique<Open>(std::move(file))) {
   Open& o = *open_;
   AboutFile(o.file.Name(), &o.file.Stream(),
             [&] { o.reader = std::make_unique<TDataSetReader>(o.scratch, o.file.Stream()); });
@@ -113,8 +118,17 @@ std::unique_ptr<Data> ReadWholeDataSet(const std::string& path) {
   return first;
 }
 
-std::unique_ptr<TMirkLabel> LabelsFor(const std::string& path, const TMirk& network) {
-  if (path.empty()) return GenerateLabels(network);
+std::string LabelPathFor(const std::string& networkPath) {
+  if (networkPath == "-") return {};
+  std::filesystem::path path(networkPath);
+  if (path.extension() == ".labels") return {};
+  return path.replace_extension(".labels").string();
+}
+
+namespace {
+
+// The labels of a label file, which must fit the network.
+std::unique_ptr<TMirkLabel> ReadFittingLabels(const std::string& path, const TMirk& network) {
   std::ifstream in;
   OpenForReading(in, path);
   std::unique_ptr<TMirkLabel> labels;
@@ -128,6 +142,27 @@ std::unique_ptr<TMirkLabel> LabelsFor(const std::string& path, const TMirk& netw
                        ": the labels do not fit the network (other inputs, outputs or membership counts)");
   }
   return labels;
+}
+
+}  // namespace
+
+StoredLabels FindLabels(const std::string& labelsOption, const std::string& networkPath, const TMirk& network) {
+  if (!labelsOption.empty()) return {ReadFittingLabels(labelsOption, network), labelsOption};
+  const std::string beside = LabelPathFor(networkPath);
+  std::error_code ec;
+  if (!beside.empty() && std::filesystem::exists(beside, ec)) {
+    try {
+      return {ReadFittingLabels(beside, network), beside};
+    } catch (const CommandError& e) {
+      std::cerr << "mirk: warning: " << e.what() << "; default names used instead" << std::endl;
+    }
+  }
+  return {GenerateLabels(network), {}};
+}
+
+std::unique_ptr<TMirkLabel> LabelsFor(const std::string& labelsOption, const std::string& networkPath,
+                                      const TMirk& network) {
+  return DecodedLabels(*FindLabels(labelsOption, networkPath, network).labels);
 }
 
 }  // namespace mirk::tool

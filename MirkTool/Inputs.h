@@ -17,16 +17,37 @@
 
 namespace mirk::tool {
 
+class InputFile;
+
 // Any network the network file reader knows.
 std::unique_ptr<TBasicNetwork> LoadAnyNetwork(const std::string& path);
 
 // A Mirk network; any other type is refused with "not a Mirk network".
 std::unique_ptr<TMirk> LoadMirkNetwork(const std::string& path);
 
-// The labels of a label file when path is not empty, else the default
-// ones. A label file must name exactly the network's inputs, outputs and
-// membership functions.
-std::unique_ptr<TMirkLabel> LabelsFor(const std::string& path, const TMirk& network);
+// The label file beside a network: the network file's name with its
+// extension replaced by ".labels" (iris.mirk: iris.labels), or appended
+// when it has none. Empty for standard output ("-") and for a network
+// file that is itself named so.
+std::string LabelPathFor(const std::string& networkPath);
+
+// A network's names as stored: tokens (FileHandler/NameCodec.h), and the
+// label file they came from (empty for the default labels).
+struct StoredLabels {
+  std::unique_ptr<TMirkLabel> labels;
+  std::string path;
+};
+
+// The names of the network at networkPath: the label file labelsOption
+// when it is not empty, which must name exactly the network's inputs,
+// outputs and membership functions; else the file beside the network
+// when there is one that fits (one that cannot be read or does not fit is
+// passed over with a warning on standard error); else the default labels.
+StoredLabels FindLabels(const std::string& labelsOption, const std::string& networkPath, const TMirk& network);
+
+// The same names decoded, as a user reads them.
+std::unique_ptr<TMirkLabel> LabelsFor(const std::string& labelsOption, const std::string& networkPath,
+                                      const TMirk& network);
 
 // A data set file read a stretch of rows at a time, from its path or, for
 // "-", from standard input; memory holds one stretch.
@@ -34,6 +55,8 @@ class DataSetInput {
  public:
   // Opens the file and reads its header.
   explicit DataSetInput(const std::string& path);
+  // Reads the header of a file already open, nothing read yet.
+  explicit DataSetInput(std::unique_ptr<InputFile> file);
   DataSetInput(const DataSetInput&) = delete;
   DataSetInput& operator=(const DataSetInput&) = delete;
   ~DataSetInput();

@@ -6,13 +6,13 @@
 #include <string>
 
 #include "Common/Exceptions.h"
-#include "FileHandler/NetworkWriter.h"
-#include "FileHandler/ParseTools.h"
 #include "FileHandler/TFuzzyMFFiler.h"
+#include "Mirk/RuleExtraction/ReadableLabels.h"
 #include "Mirk/RuleExtraction/TMirkRule.h"
 #include "MirkTool/CommandError.h"
 #include "MirkTool/InputFile.h"
 #include "MirkTool/Inputs.h"
+#include "MirkTool/NetworkOutput.h"
 #include "MirkTool/OutputFile.h"
 #include "MirkTool/Subcommand.h"
 
@@ -29,7 +29,8 @@ struct MfOptions {
 
 void WriteLists(const MfOptions& o) {
   const std::unique_ptr<TMirk> network = LoadMirkNetwork(o.network);
-  const std::unique_ptr<TMirkLabel> labels = LabelsFor(o.labels, *network);
+  // An MF list file holds tokens, as the label file does.
+  const std::unique_ptr<TMirkLabel> labels = FindLabels(o.labels, o.network, *network).labels;
   std::unique_ptr<TMFSetList> inputs, outputs;
   AboutFile(o.network, nullptr, [&] { TMirkRule::GetMirkMF(*network, *labels, inputs, outputs); });
   OutputFile out(o.output);
@@ -45,6 +46,7 @@ void WriteLists(const MfOptions& o) {
 
 void SetLists(const MfOptions& o) {
   const std::unique_ptr<TMirk> network = LoadMirkNetwork(o.network);
+  const StoredLabels names = FindLabels(o.labels, o.network, *network);
   InputFile in(o.set);
   std::unique_ptr<TMFSetList> inputs, outputs;
   const TFuzzyMFFiler filer;
@@ -53,10 +55,8 @@ void SetLists(const MfOptions& o) {
     filer.LoadMFList(in.Stream(), outputs);
   });
   AboutFile(in.Name(), nullptr, [&] { TMirkRule::SetMirkMF(*network, *inputs, *outputs); });
-  OutputFile out(o.output);
-  ScratchBuffer scratch;
-  WriteNetwork(scratch, out.Stream(), *network);
-  out.Commit();
+  // Names given by sorted centre follow the centres just set.
+  WriteNetworkWithLabels(o.output, *network, *ReadableLabels(*network, names.labels.get()));
 }
 
 }  // namespace

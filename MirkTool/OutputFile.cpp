@@ -112,7 +112,8 @@ void OutputFile::Fail(int error) {
   throw CommandError("cannot write " + file_.name + ": " + Reason(error));
 }
 
-void OutputFile::Commit() {
+void OutputFile::Finish() {
+  if (finished_) return;
   stream_.flush();
   if (buffer_.Error() != 0) Fail(buffer_.Error());
   if (!stream_) Fail(EIO);
@@ -121,14 +122,19 @@ void OutputFile::Commit() {
       file_.ownsFd = false;
       if (::close(file_.fd) != 0) Fail(errno);
     }
-    committed_ = true;
+    finished_ = true;
     return;
   }
   // On disk before it replaces the old file, so a crash leaves one or the other.
   if (::fsync(file_.fd) != 0 && errno != EINVAL) Fail(errno);
   file_.ownsFd = false;
   if (::close(file_.fd) != 0) Fail(errno);
-  if (::rename(file_.temp.c_str(), file_.target.c_str()) != 0) Fail(errno);
+  finished_ = true;
+}
+
+void OutputFile::Commit() {
+  Finish();
+  if (!file_.temp.empty() && ::rename(file_.temp.c_str(), file_.target.c_str()) != 0) Fail(errno);
   committed_ = true;
 }
 

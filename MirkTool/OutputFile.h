@@ -51,6 +51,13 @@ class OutputFile {
   // Flushes everything and moves the file into place; throws CommandError
   // ("cannot write NAME: reason") when any write failed.
   void Commit();
+  // Commit's first half: everything flushed and on disk, failures thrown,
+  // so that files written together can all be checked before any of them
+  // replaces its old one. Commit then only moves the file into place.
+  void Finish();
+  // Written in place (standard output, a device or a pipe) rather than
+  // beside its place.
+  bool InPlace() const noexcept { return file_.target.empty(); }
   // The path, or "standard output".
   const std::string& Name() const noexcept { return file_.name; }
 
@@ -67,6 +74,7 @@ class OutputFile {
 
   Opened file_;
   bool committed_ = false;
+  bool finished_ = false;
   FdStreamBuf buffer_;
   std::ostream stream_;
 };

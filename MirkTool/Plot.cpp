@@ -224,7 +224,7 @@ Action SetupPlot(CLI::App& command) {
       "SVG without external fonts or scripts.");
   return [options] {
     const std::unique_ptr<TMirk> network = LoadMirkNetwork(options->network);
-    const std::unique_ptr<TMirkLabel> labels = LabelsFor(options->labels, *network);
+    const std::unique_ptr<TMirkLabel> labels = LabelsFor(options->labels, options->network, *network);
     const std::vector<Panel> panels =
         AboutFile(options->network, nullptr, [&] { return Panels(*network, *labels); });
     for (const Panel& panel : panels) {

@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "FileHandler/NetworkWriter.h"
-#include "FileHandler/ParseTools.h"
+#include "Mirk/RuleExtraction/ReadableLabels.h"
 #include "Mirk/TMirk.h"
 #include "MirkTool/Inputs.h"
+#include "MirkTool/NetworkOutput.h"
 #include "MirkTool/NumberChecks.h"
 #include "MirkTool/OutputFile.h"
 #include "MirkTool/Subcommand.h"
@@ -20,6 +20,7 @@ namespace {
 struct PruneOptions {
   std::string network;
   std::string output;
+  std::string labels;
   double threshold = 0.05;
 };
 
@@ -34,18 +35,19 @@ Action SetupPrune(CLI::App& command) {
                   "Remove trainable rule arcs whose weight is below X in size (default 0.05)")
       ->check(FiniteNumber(0.0))
       ->type_name("X");
+  command.add_option("--labels", o->labels, "Label file naming the network's parts (default: the one beside NET)")
+      ->type_name("FILE");
   command.footer(
       "Arcs into and out of the rule nodes whose weight lies strictly between -X and X are\n"
       "removed (frozen arcs stay), then every rule node left without an arc to an action.\n"
       "Training with forgetting, --penalty \"(LWF :LEARNINGRATE l :FORGETTINGRATE f)\", drives\n"
-      "the weights of useless arcs to zero first. One line on standard output tells what went.");
+      "the weights of useless arcs to zero first. One line on standard output tells what went.\n"
+      "The network's names go with it into the label file beside the new network.");
   return [o] {
     const std::unique_ptr<TMirk> network = LoadMirkNetwork(o->network);
     const TPruneCount count = AboutFile(o->network, nullptr, [&] { return PruneMirk(*network, o->threshold); });
-    OutputFile out(o->output);
-    ScratchBuffer scratch;
-    WriteNetwork(scratch, out.Stream(), *network);
-    out.Commit();
+    const StoredLabels names = FindLabels(o->labels, o->network, *network);
+    WriteNetworkWithLabels(o->output, *network, *ReadableLabels(*network, names.labels.get()));
     WriteOutput("-", "pruned: " + std::to_string(count.arcs) + " arcs, " + std::to_string(count.rules) + " rules\n");
     return 0;
   };

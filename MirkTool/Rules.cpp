@@ -122,7 +122,7 @@ Action SetupRules(CLI::App& command) {
       "Each line reads: if INPUT is MF and ... then OUTPUT is MF (WEIGHT) and ...");
   return [o, in, out] {
     const std::unique_ptr<TMirk> network = LoadMirkNetwork(o->network);
-    const std::unique_ptr<TMirkLabel> labels = LabelsFor(o->labels, *network);
+    const std::unique_ptr<TMirkLabel> labels = LabelsFor(o->labels, o->network, *network);
     std::unique_ptr<TFuzzyRuleSet> ruleSet;
     AboutFile(o->network, nullptr, [&] {
       TMirkRule::ExtractRules(*network, ruleSet, Parameters(*o, in->count() > 0, out->count() > 0), labels.get());
