@@ -40,6 +40,34 @@ long FdInStreamBuf::Line() const {
   return linesBefore_ + std::count(begin, end, '\n') + 1;
 }
 
+std::string_view FdInStreamBuf::Peek(std::size_t n) {
+  n = std::min(n, buffer_.size() / 2);
+  if (gptr() == egptr() && underflow() == traits_type::eof()) return {};
+  // More bytes go after the ones held, as long as the buffer has room.
+  while (static_cast<std::size_t>(egptr() - gptr()) < n) {
+    char* end = egptr();
+    const std::size_t room = static_cast<std::size_t>(buffer_.data() + buffer_.size() - end);
+    if (room == 0) break;
+    ssize_t got;
+    do {
+      got = ::read(fd_, end, room);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) break;
+    setg(eback(), gptr(), end + got);
+  }
+  return {gptr(), static_cast<std::size_t>(egptr() - gptr())};
+}
+
+std::string InputFile::Peek(std::size_t n) {
+  if (stdinBuffer_ != nullptr) return std::string(stdinBuffer_->Peek(n));
+  std::string bytes(n, '\0');
+  file_.read(bytes.data(), static_cast<std::streamsize>(n));
+  bytes.resize(static_cast<std::size_t>(file_.gcount()));
+  file_.clear();
+  file_.seekg(0);
+  return bytes;
+}
+
 InputFile::InputFile(const std::string& path) {
   if (path == "-") {
     name_ = "standard input";

@@ -10,6 +10,7 @@
 #include <memory>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mirk::tool {
@@ -23,6 +24,10 @@ class FdInStreamBuf : public std::streambuf {
 
   // The line of the character read last (1 for the first line).
   long Line() const;
+  // The bytes held from the read position on, at least n of them unless
+  // the input ends first (n is held to half the buffer), without taking
+  // them. Waits only until it has n.
+  std::string_view Peek(std::size_t n);
 
  protected:
   int_type underflow() override;
@@ -44,6 +49,9 @@ class InputFile {
   std::istream& Stream() noexcept { return *stream_; }
   // The path, or "standard input".
   const std::string& Name() const noexcept { return name_; }
+  // The first bytes of the input, at least n of them unless it is
+  // shorter, before anything is read; waits only until it has n.
+  std::string Peek(std::size_t n);
 
  private:
   std::string name_;

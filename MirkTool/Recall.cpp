@@ -6,17 +6,27 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Common/Exceptions.h"
 #include "Common/NumberText.h"
 #include "DataObject/Data.h"
 #include "FileHandler/Filer.h"
 #include "Mirk/TMirk.h"
+#include "FileHandler/CsvFile.h"
+#include "FileHandler/CsvNames.h"
+#include "FileHandler/CsvPlan.h"
+#include "FileHandler/RowSource.h"
 #include "MirkTool/CommandError.h"
+#include "MirkTool/CsvInput.h"
+#include "MirkTool/DataFiles.h"
+#include "MirkTool/InputFile.h"
 #include "MirkTool/Inputs.h"
 #include "MirkTool/OutputFile.h"
 #include "MirkTool/Subcommand.h"
@@ -35,6 +45,9 @@ struct RecallOptions {
   std::string data;
   std::string output = "-";
   int stretch = kDefaultStretch;
+  std::string labels;
+  bool scores = false;
+  DataFileOptions files;
 };
 
 // The network's outputs for the rows of a stretch, through the library's
@@ -65,6 +78,7 @@ class Recaller {
 
   int Inputs() const { return inputs_; }
   int Outputs() const { return outputs_; }
+  TMirk* Mirk() const { return mirk_; }
 
   std::unique_ptr<Data> Run(Data& rows) {
     std::unique_ptr<Data> result;
@@ -84,8 +98,9 @@ class Recaller {
   int outputs_ = 0;
 };
 
-// "N of M rows" on a terminal once the job has run for a second; the line
-// is rewritten in place and wiped at the end.
+// "N of M rows" (or "N rows" when the total is not known, below 0) on a
+// terminal once the job has run for a second; the line is rewritten in
+// place and wiped at the end.
 class Progress {
  public:
   explicit Progress(std::int64_t total) : total_(total), shown_(isatty(STDERR_FILENO) == 1) {}
@@ -95,8 +110,11 @@ class Progress {
     if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(200)) return;
     last_ = now;
     drawn_ = true;
-    std::cerr << "\rmirk recall: " << done << " of " << total_ << " rows (" << done * 100 / total_ << "%)"
-              << std::flush;
+    std::cerr << "\rmirk recall: " << done;
+    if (total_ >= 0) std::cerr << " of " << total_;
+    std::cerr << " rows";
+    if (total_ > 0) std::cerr << " (" << done * 100 / total_ << "%)";
+    std::cerr << std::flush;
   }
   ~Progress() {
     if (drawn_) std::cerr << "\r\033[K" << std::flush;
@@ -137,9 +155,165 @@ std::unique_ptr<Data> Generated(Data& rows, const Data& result, bool withErrors,
   return second;
 }
 
+// What a CSV file's targets say about the network's answers: for each
+// target whose column the file has, the RMSE of a number or the share of
+// classes named right, over the rows where it is not missing.
+class CsvScore {
+ public:
+  CsvScore(const TCsvPlan& plan, const CsvHeader& header) : plan_(plan) {
+    for (const CsvVariable& target : plan.Targets()) {
+      columns_.push_back(header.hasHeader ? header.FindColumn(target.name) : -1);
+      tallies_.emplace_back();
+    }
+    fileName_ = header.fileName;
+  }
+
+  // The row's prediction of target t: its class, or its value.
+  void Add(const CsvRows& rows, int row, std::size_t t, int predictedClass, double predicted) {
+    if (columns_[t] < 0) return;
+    const std::string_view field = rows.Field(row, columns_[t]);
+    if (IsCsvMissing(field)) return;
+    const CsvVariable& target = plan_.Targets()[t];
+    Tally& tally = tallies_[t];
+    ++tally.count;
+    if (target.kind == CsvKind::Categorical) {
+      tally.sum += SameClass(target, field, target.categories[static_cast<std::size_t>(predictedClass)]) ? 1 : 0;
+      return;
+    }
+    double value = 0.0;
+    if (!ParseCsvNumber(field, value)) {
+      throw FileTools::Error("Text " + CsvQuoted(field) + " in numeric column " + CsvQuoted(target.name), nullptr,
+                             fileName_, rows.Line(row));
+    }
+    tally.sum += (value - predicted) * (value - predicted);
+  }
+
+  // ", accuracy of species 0.94 (47 of 50), RMSE of price 12.3"
+  std::string Summary() const {
+    std::string text;
+    for (std::size_t t = 0; t < tallies_.size(); ++t) {
+      const Tally& tally = tallies_[t];
+      if (tally.count == 0) continue;
+      const CsvVariable& target = plan_.Targets()[t];
+      const double n = static_cast<double>(tally.count);
+      if (target.kind == CsvKind::Categorical) {
+        text += ", accuracy of " + target.name + " " + FormatGeneral(tally.sum / n, 4) + " (" +
+                std::to_string(static_cast<std::int64_t>(tally.sum)) + " of " + std::to_string(tally.count) + ")";
+      } else {
+        text += ", RMSE of " + target.name + " " + FormatGeneral(std::sqrt(tally.sum / n), 6);
+      }
+    }
+    return text;
+  }
+
+ private:
+  struct Tally {
+    std::int64_t count = 0;
+    double sum = 0.0;  // classes named right, or squared errors
+  };
+
+  static bool SameClass(const CsvVariable& target, std::string_view field, const std::string& name) {
+    if (!target.numericCategories) return field == name;
+    double a = 0.0, b = 0.0;
+    return ParseCsvNumber(field, a) && ParseCsvNumber(name, b) && a == b;
+  }
+
+  const TCsvPlan& plan_;
+  std::vector<int> columns_;
+  std::vector<Tally> tallies_;
+  std::string fileName_;
+};
+
+// The columns recall adds: predicted_NAME for each target, and with
+// --scores score_CLASS for each class (score_NAME=CLASS when there are
+// several class targets).
+std::vector<std::string> AddedColumns(const TCsvPlan& plan, bool scores) {
+  std::vector<std::string> names;
+  int classTargets = 0;
+  for (const CsvVariable& target : plan.Targets()) classTargets += target.kind == CsvKind::Categorical ? 1 : 0;
+  for (const CsvVariable& target : plan.Targets()) {
+    names.push_back("predicted_" + target.name);
+    if (!scores || target.kind != CsvKind::Categorical) continue;
+    for (const std::string& c : target.categories)
+      names.push_back("score_" + (classTargets > 1 ? target.name + "=" : std::string()) + c);
+  }
+  return names;
+}
+
+// A CSV file through a Mirk network whose label file names its columns:
+// the rows as read, then what the network predicts for each target.
+int RecallCsv(const RecallOptions& o, Recaller& recaller, InputFile& file) {
+  TMirk* mirk = recaller.Mirk();
+  if (mirk == nullptr) throw CommandError(o.network + ": CSV files are recalled through Mirk networks, whose labels name the columns");
+  const StoredLabels names = FindLabels(o.labels, o.network, *mirk);
+  CsvInput input(file, o.data, o.files, *mirk, o.network, names);
+  const TCsvPlan& plan = input.Plan();
+  const CsvHeader& header = input.Header();
+  TCsvRowSource& source = input.Source();
+  CsvScore score(plan, header);
+
+  OutputFile out(o.output);
+  TCsvWriter writer(out.Stream(), header.delimiter, header.lineEnd);
+  if (header.hasHeader) {
+    std::vector<std::string> columns = header.names;
+    for (std::string& name : AddedColumns(plan, o.scores)) columns.push_back(std::move(name));
+    writer.WriteHeader(columns);
+  }
+  const auto flush = [&] {
+    if (!writer.Flush()) out.Commit();  // reports the failed write with its reason
+  };
+  Progress progress(-1);
+  std::int64_t done = 0;
+  std::vector<double> outputs(static_cast<std::size_t>(recaller.Outputs()));
+  while (!source.Done()) {
+    std::unique_ptr<Data> rows;
+    const int n = AboutFile(file.Name(), nullptr, [&] { return source.ReadRows(o.stretch, rows); });
+    if (n == 0) continue;
+    const std::unique_ptr<Data> result = AboutFile(file.Name(), nullptr, [&] { return recaller.Run(*rows); });
+    for (int r = 0; r < n; ++r) {
+      const int row = source.Kept()[static_cast<std::size_t>(r)];
+      writer.Fields(source.Rows(), row);
+      result->GetOutputRow(r, outputs);
+      for (std::size_t t = 0; t < plan.Targets().size(); ++t) {
+        const CsvVariable& target = plan.Targets()[t];
+        const double* first = outputs.data() + plan.FirstOutput(static_cast<int>(t));
+        if (target.kind == CsvKind::Numeric) {
+          writer.Number(*first);
+          AboutFile(file.Name(), nullptr, [&] { score.Add(source.Rows(), row, t, 0, *first); });
+          continue;
+        }
+        const int classes = static_cast<int>(target.categories.size());
+        const int best = static_cast<int>(std::max_element(first, first + classes) - first);
+        writer.Field(target.categories[static_cast<std::size_t>(best)]);
+        if (o.scores)
+          for (int k = 0; k < classes; ++k) writer.Number(first[k]);
+        AboutFile(file.Name(), nullptr, [&] { score.Add(source.Rows(), row, t, best, 0.0); });
+      }
+      writer.EndRow();
+    }
+    // Whoever reads the pipe gets each stretch as soon as it is done.
+    if (o.output == "-") {
+      flush();
+      out.Stream().flush();
+    }
+    done += n;
+    progress.Update(done);
+  }
+  flush();
+  out.Commit();
+
+  std::string summary = "recalled " + std::to_string(done) + (done == 1 ? " row" : " rows");
+  if (source.Dropped() > 0) summary += " (" + std::to_string(source.Dropped()) + " with a missing value dropped)";
+  std::cerr << summary + score.Summary() << '\n';
+  return 0;
+}
+
 int Recall(const RecallOptions& o) {
   Recaller recaller(o.network);
-  DataSetInput input(o.data);
+  auto file = std::make_unique<InputFile>(o.data);
+  if (IsCsvInput(*file, o.data, o.files)) return RecallCsv(o, recaller, *file);
+  if (o.scores || o.files.noHeader) throw CommandError("--scores and --no-header are for CSV files");
+  DataSetInput input(std::move(file));
   const DataSetHeader& header = input.Header();
   if (header.inputs < recaller.Inputs()) {
     throw CommandError(input.Name() + ": the data set has " + std::to_string(header.inputs) +
@@ -188,13 +362,17 @@ Action SetupRecall(CLI::App& command) {
   command.add_option("NET", o->network, "Mirk or MLP network file")->required()->type_name("");
   command.add_option("DATA", o->data, "Data set file to recall ('-': standard input)")->required()->type_name("");
   command
-      .add_option("-o,--output", o->output, "Data set file to write ('-': standard output, the default)")
+      .add_option("-o,--output", o->output, "File to write, of DATA's kind ('-': standard output, the default)")
       ->type_name("OUT");
   command
       .add_option("--stretch", o->stretch,
                   "Rows read, recalled and written at a time (default " + std::to_string(kDefaultStretch) + ")")
       ->check(CLI::Range(1, 1 << 20))
       ->type_name("N");
+  command.add_option("--labels", o->labels, "Label file naming the network's columns (default: the one beside NET)")
+      ->type_name("FILE");
+  command.add_flag("--scores", o->scores, "CSV: also one score_CLASS column per class, the network's output");
+  AddDataFileOptions(command, o->files, true);
   command.footer(
       "Each row's inputs go through the network; the file written holds the rows as read\n"
       "(inputs, expected outputs or labels), then the generated outputs and, when the data\n"
@@ -202,7 +380,13 @@ Action SetupRecall(CLI::App& command) {
       "rows and outputs goes to standard error. The rows pass a stretch at a time: memory\n"
       "holds one stretch of N rows (4096 by default) whatever the file's size, and output\n"
       "follows input a stretch at a time, so pieces of a split data set recalled one by one\n"
-      "give the rows of one run. A terminal on standard error shows progress after a second.");
+      "give the rows of one run. A terminal on standard error shows progress after a second.\n"
+      "A CSV file (.csv, .tsv, --format csv, or standard input that does not open with '[')\n"
+      "is written back as CSV: its rows as read, then predicted_NAME for each target the\n"
+      "network learnt (the class for a class target). Columns are found by the names in the\n"
+      "label file beside NET, in any order; other columns pass through. When the file has\n"
+      "the target columns, the RMSE (in the targets' units) or the accuracy goes to standard\n"
+      "error.");
   return [o] { return Recall(*o); };
 }
 

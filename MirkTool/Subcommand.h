@@ -26,6 +26,7 @@ struct Subcommand {
 // In the order the help lists them.
 std::span<const Subcommand> Subcommands();
 
+Action SetupExplain(CLI::App& command);
 Action SetupExport(CLI::App& command);
 Action SetupInfo(CLI::App& command);
 Action SetupLabels(CLI::App& command);

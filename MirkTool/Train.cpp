@@ -7,6 +7,7 @@
 #include <iostream>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +19,10 @@
 #include "KQmessage/KQML.h"
 #include "Mirk/TMirk.h"
 #include "MirkTool/CommandError.h"
+#include "FileHandler/CsvNames.h"
 #include "MirkTool/Inputs.h"
+#include "MirkTool/NetworkOutput.h"
+#include "MirkTool/TrainingData.h"
 #include "MirkTool/NumberChecks.h"
 #include "MirkTool/OutputFile.h"
 #include "MirkTool/Subcommand.h"
@@ -45,16 +49,10 @@ struct TrainOptions {
   bool freeEnds = false;
   bool exact = false;
   TTrainOptions train;
+  DataFileOptions files;
+  TrainingColumns columns;
+  std::string labels;
 };
-
-// The data set of a file: its first object, which must have rows and
-// expected outputs.
-std::unique_ptr<Data> LoadTrainingData(const std::string& path) {
-  std::unique_ptr<Data> data = ReadWholeDataSet(path);
-  if (data == nullptr || data->GetNumDataRows() == 0) throw CommandError(path + ": the data set has no rows");
-  if (data->GetNumOutputs() <= 0) throw CommandError(path + ": the data set has no expected outputs");
-  return data;
-}
 
 // The columns the network reads and writes, as `mirk recall` checks them:
 // at least as many inputs, exactly as many expected outputs.
@@ -128,6 +126,35 @@ std::unique_ptr<Data> HoldOut(std::unique_ptr<Data>& data, double fraction) {
 
 std::string Figure(double value) { return FormatGeneral(value, 6); }
 
+// The options that choose a CSV file's columns and say how it reads.
+void AddTrainingColumnOptions(CLI::App& command, TrainOptions& o, CLI::Option* from) {
+  command
+      .add_option("--target", o.columns.targets,
+                  "The CSV columns to learn: a number is learnt in its own units, text as classes (one output "
+                  "per class)")
+      ->delimiter(',')
+      ->type_name("NAME[,NAME...]");
+  command
+      .add_option("--inputs", o.columns.inputs,
+                  "The CSV columns the network reads (default: every named column that is no target); text "
+                  "columns are categorical")
+      ->delimiter(',')
+      ->type_name("NAME[,NAME...]");
+  command
+      .add_option("--labels", o.labels,
+                  "With --from: the label file of that network (default: the one beside it)")
+      ->needs(from)
+      ->type_name("FILE");
+  AddDataFileOptions(command, o.files, false);
+}
+
+void ReportDropped(const std::string& path, std::int64_t dropped) {
+  if (dropped > 0) {
+    std::cerr << (path == "-" ? "standard input" : path) << ": " << dropped
+              << (dropped == 1 ? " row" : " rows") << " with a missing value dropped" << std::endl;
+  }
+}
+
 // A penalty the trainer takes: a parameter structure of a known penalty
 // whose values are finite numbers of at least 0.
 CLI::Validator PenaltyCheck() {
@@ -160,7 +187,9 @@ CLI::Validator PenaltyCheck() {
 
 Action SetupTrain(CLI::App& command) {
   auto o = std::make_shared<TrainOptions>();
-  command.add_option("DATA", o->data, "Data set file: inputs and expected outputs")->required()->type_name("");
+  command.add_option("DATA", o->data, "Data set file (inputs and expected outputs) or CSV file")
+      ->required()
+      ->type_name("");
   command.add_option("-o,--output", o->output, "Network file to write")->required()->type_name("NET");
   // Exactly one start: a new network or one from a file.
   CLI::Option_group* start = command.add_option_group("start", "Where training starts (one of them)");
@@ -169,7 +198,8 @@ Action SetupTrain(CLI::App& command) {
                    "A new network: membership counts per input (one for all, or a list), rules, counts per "
                    "output, as 3:16:5 or 3,2:8:2")
       ->type_name("IN:RULES:OUT");
-  start->add_option("--from", o->from, "Go on training the network of this file")->type_name("NET");
+  CLI::Option* from =
+      start->add_option("--from", o->from, "Go on training the network of this file")->type_name("NET");
   start->require_option(1);
   auto* validation =
       command.add_option("--validation", o->validation, "Data set whose error picks the best network and stops early")
@@ -185,9 +215,13 @@ Action SetupTrain(CLI::App& command) {
                   "lbfgs (full batch, default), adam (mini-batches) or marquardt (Levenberg-Marquardt, squares)")
       ->check(CLI::IsMember({"lbfgs", "adam", "marquardt"}))
       ->type_name("NAME");
-  command.add_option("--error", o->error, "squares (default) or cross-entropy (outputs in [0, 1])")
-      ->check(CLI::IsMember({"squares", "cross-entropy"}))
-      ->type_name("NAME");
+  CLI::Option* errorOption =
+      command
+          .add_option("--error", o->error,
+                      "squares or cross-entropy (outputs in [0, 1]); default cross-entropy when every target is "
+                      "a class, else squares")
+          ->check(CLI::IsMember({"squares", "cross-entropy"}))
+          ->type_name("NAME");
   command.add_option("--epochs", o->train.epochs, "Epochs at most per restart (default 500)")
       ->check(CLI::Range(0, kMostCount))
       ->type_name("N");
@@ -221,24 +255,54 @@ Action SetupTrain(CLI::App& command) {
       ->type_name("KQ");
   command.add_flag("--free-ends", o->freeEnds, "Train the first and last condition centre of each input too");
   command.add_flag("--exact", o->exact, "Train with the sigmoid in extended precision, as recall computes it");
+  AddTrainingColumnOptions(command, *o, from);
   command.footer(
       "A new network (--shape) gets its condition centres spread over each input's range in\n"
       "the data and its rule weights drawn at random. Targets should lie in [0, 1], the range\n"
       "of the network's outputs; leaving a margin (such as [0.1, 0.9]) fits better. With a\n"
       "terminal on standard error one line per epoch shows the errors; at the end one line on\n"
-      "standard output gives the errors of the network written.");
-  return [o] {
-    std::unique_ptr<Data> data = LoadTrainingData(o->data);
-    std::unique_ptr<Data> held;
-    if (!o->validation.empty()) held = LoadTrainingData(o->validation);
+      "standard output gives the errors of the network written.\n"
+      "A CSV file (.csv, .tsv or --format csv) has a header of names; --target names the columns\n"
+      "to learn. A text input column is categorical: one membership function per category, its\n"
+      "centres frozen at the category codes. A text target is a class: one output per class.\n"
+      "The names go into the label file beside NET (its extension replaced by .labels), which\n"
+      "rules, plot, mf, recall and explain read.");
+  return [o, errorOption] {
+    // A network trained on goes on with the columns its label file names.
     std::unique_ptr<TMirk> network;
-    TMirkShape shape;
+    StoredLabels names;
+    std::optional<TCsvPlan> namedPlan;
     if (!o->from.empty()) {
       network = LoadMirkNetwork(o->from);
-    } else {
-      shape = ParseShape(o->shape, *data);
+      names = FindLabels(o->labels, o->from, *network);
+      if (names.path.empty()) {
+        names.labels.reset();
+      } else {
+        if (!o->columns.targets.empty() || !o->columns.inputs.empty())
+          throw CommandError("--target and --inputs: the columns are those of " + names.path);
+        namedPlan = AboutFile(names.path, nullptr, [&] { return PlanFromLabels(*names.labels, *network); });
+      }
     }
-    const TErrorKind error = o->error == "cross-entropy" ? TErrorKind::CrossEntropy : TErrorKind::Squares;
+    TrainingFile training =
+        ReadTrainingFile(o->data, o->files, o->columns, namedPlan ? &*namedPlan : nullptr);
+    ReportDropped(o->data, training.dropped);
+    std::unique_ptr<Data> data = std::move(training.data);
+    std::unique_ptr<Data> held;
+    if (!o->validation.empty()) {
+      TrainingFile validation =
+          ReadTrainingFile(o->validation, o->files, o->columns, training.plan ? &*training.plan : nullptr);
+      ReportDropped(o->validation, validation.dropped);
+      held = std::move(validation.data);
+    }
+    TMirkShape shape;
+    if (network == nullptr) {
+      shape = ParseShape(o->shape, *data);
+      if (training.plan) FitShapeToPlan(shape, *training.plan);
+    }
+    // Classes learn by cross-entropy unless told otherwise.
+    const bool crossEntropy = errorOption->count() > 0 ? o->error == "cross-entropy"
+                                                       : training.plan && AllClasses(*training.plan);
+    const TErrorKind error = crossEntropy ? TErrorKind::CrossEntropy : TErrorKind::Squares;
 
     // Each file checked on its own, so that a refusal names the file at
     // fault and the row as the file holds it (before any is held out).
@@ -257,6 +321,7 @@ Action SetupTrain(CLI::App& command) {
     if (o->holdout > 0.0) held = HoldOut(data, o->holdout);
     if (network == nullptr) {
       network = AboutFile(o->data, nullptr, [&] { return NewMirk(shape, *data, -o->initRange, o->initRange); });
+      if (training.plan) MakeCategoricalInputs(*network, *training.plan);
     }
 
     TTrainOptions& train = o->train;
@@ -289,10 +354,10 @@ Action SetupTrain(CLI::App& command) {
       RethrowAbout(validation && !o->validation.empty() ? o->validation : o->data, nullptr);
     }
 
-    OutputFile out(o->output);
-    ScratchBuffer scratch;
-    WriteNetwork(scratch, out.Stream(), *network);
-    out.Commit();
+    const std::unique_ptr<TMirkLabel> labels = AboutFile(o->data, nullptr, [&] {
+      return TrainedLabels(*network, names.labels.get(), training.plan ? &*training.plan : nullptr);
+    });
+    WriteNetworkWithLabels(o->output, *network, *labels);
     std::string summary = "trained: restart " + std::to_string(result.bestRestart + 1) + ", epoch " +
                           std::to_string(result.bestEpoch) + ", train error " + Figure(result.trainError);
     if (held != nullptr) summary += ", validation error " + Figure(result.validationError);

@@ -136,6 +136,102 @@ TEST_F(MirkToolTest, RecallWithoutNumericExpectedOutputsWritesNoErrors) {
   }
 }
 
+// A CSV file comes back as it was read, columns in any order and the ones
+// the network does not read included, with the network's class in a
+// column of its own; the delimiter and line ends are the file's. Standard
+// input gives the same bytes, a stretch at a time.
+TEST_F(MirkToolTest, RecallWritesCsvRowsBackWithThePredictions) {
+  WriteFile(Path("fruit.csv"), FruitCsv());
+  ASSERT_EQ(Run(TrainFruitArgs()).status, 0);
+  const std::string net = Path("fruit.mirk").string();
+  const std::string in = "note;Farbe;size (cm);fruit type\r\n\"a; b\";rot;3;apple\r\nx;blau;5;pear\r\ny;gr\xC3\xBCn;4;\r\n";
+  const std::string out =
+      "note;Farbe;size (cm);fruit type;predicted_fruit type\r\n\"a; b\";rot;3;apple;apple\r\nx;blau;5;pear;plum\r\n"
+      "y;gr\xC3\xBCn;4;;pear\r\n";
+  const std::string summary = "recalled 3 rows, accuracy of fruit type 0.5 (1 of 2)\n";
+  WriteFile(Path("new.csv"), in);
+  ExpectResult(Run({"recall", net, Path("new.csv").string()}), 0, out, summary);
+  for (const char* stretch : {"1", "2", "4096"}) {
+    ProgramInput piped;
+    piped.in = in;
+    ExpectResult(Run({"recall", net, "-", "--stretch", stretch}, piped), 0, out, summary);
+  }
+  ExpectResult(Run({"recall", net, Path("new.csv").string(), "-o", Path("out.csv").string()}), 0, "", summary);
+  EXPECT_EQ(ReadFile(Path("out.csv")), out);
+
+  // Pieces without a header: the inputs first, in the network's order.
+  ProgramInput piece;
+  piece.in = "3,rot,extra\n5,blau,more\n";
+  ExpectResult(Run({"recall", net, "-", "--no-header"}, piece), 0, "3,rot,extra,apple\n5,blau,more,plum\n",
+               "recalled 2 rows\n");
+
+  const ProgramResult scored = Run({"recall", net, Path("new.csv").string(), "--scores"});
+  ASSERT_EQ(scored.status, 0) << scored.err;
+  EXPECT_EQ(scored.out.substr(0, scored.out.find('\r')),
+            "note;Farbe;size (cm);fruit type;predicted_fruit type;score_apple;score_pear;score_plum");
+}
+
+// A numeric target comes back in its own column; the RMSE is over the rows
+// that have a value, a row without one still recalled.
+TEST_F(MirkToolTest, RecallScoresNumericTargetsOverTheRowsThatHaveThem) {
+  std::string train = "x,y\n";
+  for (int i = 0; i <= 20; ++i) train += std::to_string(i / 20.0) + "," + std::to_string(0.1 + 0.04 * i) + "\n";
+  WriteFile(Path("line.csv"), train);
+  const std::string net = Path("line.mirk").string();
+  ASSERT_EQ(Run({"train", Path("line.csv").string(), "--target", "y", "--shape", "3:3:3", "-o", net}).status, 0);
+  WriteFile(Path("new.csv"), "y,x\n0.3,0.25\n,0.5\n0.9,0.75\n");
+  const ProgramResult r = Run({"recall", net, Path("new.csv").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::istringstream lines(r.out);
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_EQ(line, "y,x,predicted_y");
+  double squares = 0;
+  std::vector<double> predicted;
+  while (std::getline(lines, line)) predicted.push_back(std::stod(line.substr(line.rfind(',') + 1)));
+  ASSERT_EQ(predicted.size(), 3u);
+  squares = (0.3 - predicted[0]) * (0.3 - predicted[0]) + (0.9 - predicted[2]) * (0.9 - predicted[2]);
+  EXPECT_EQ(r.err, "recalled 3 rows, RMSE of y " + FormatGeneral(std::sqrt(squares / 2), 6) + "\n");
+}
+
+TEST_F(MirkToolTest, RecallRefusesCsvRowsItCannotRead) {
+  WriteFile(Path("fruit.csv"), FruitCsv());
+  ASSERT_EQ(Run(TrainFruitArgs()).status, 0);
+  const std::string net = Path("fruit.mirk").string();
+  const auto file = [&](const std::string& name, const std::string& text) {
+    WriteFile(Path(name), text);
+    return Path(name).string();
+  };
+  const std::string noColour = file("no-colour.csv", "size (cm),fruit type\n3,apple\n");
+  const std::string purple = file("purple.csv", "size (cm),Farbe\n3,rot\n4,lila\n");
+  const std::string gap = file("gap.csv", "size (cm),Farbe\n3,rot\nNA,blau\n4,blau\n");
+  const std::string fan = file("fan.csv", "temperature,humidity\n0.5,0.5\n");
+  const std::string out = Path("out.csv").string();
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"recall", net, noColour}, noColour + ":1: Column \"Farbe\" is not in the header"},
+      {{"recall", net, purple}, purple + ":3: Category \"lila\" of column \"Farbe\" was not seen in training"},
+      {{"recall", net, gap}, gap + ":3: Missing value in column \"size (cm)\""},
+      {{"recall", Fan(), fan},
+       fan + ":1: Column \"InputA\" is not in the header (the network has default names: no label file " +
+           Data("mirk/fan.labels") + ")"},
+      {{"recall", Fan(), FanData(), "--scores"}, "--scores and --no-header are for CSV files"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-o", out});
+    SCOPED_TRACE(testing::PrintToString(args));
+    WriteFile(out, "keep me\n");
+    ExpectResult(Run(args), 1, "", "mirk: " + c.err + "\n");
+    EXPECT_EQ(ReadFile(out), "keep me\n");
+  }
+  ExpectResult(Run({"recall", net, gap, "--missing", "drop"}), 0,
+               "size (cm),Farbe,predicted_fruit type\n3,rot,apple\n4,blau,plum\n",
+               "recalled 2 rows (1 with a missing value dropped)\n");
+}
+
 TEST_F(MirkToolTest, RecallRefusesWhatItCannotRead) {
   const std::string missing = Path("missing.data").string();
   const std::string out = Path("out.data").string();

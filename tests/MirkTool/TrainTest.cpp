@@ -7,6 +7,7 @@
 
 #include "FileHandler/NetworkFile.h"
 #include "FileHandler/ParseTools.h"
+#include "Mirk/RuleExtraction/ReadableLabels.h"
 #include "Mirk/TMirk.h"
 #include "support/MirkToolTest.h"
 
@@ -185,6 +186,104 @@ TEST_F(MirkToolTest, TrainRefusesDataThatDoesNotFitNamingTheFileAtFault) {
     ExpectResult(Run(args), 1, "", "mirk: " + c.err + "\n");
   }
   EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// Names with blanks and letters beyond ASCII go into the label file beside
+// the network as tokens; the colour's three categories make three frozen
+// conditions whatever the shape asks; the rules then speak of them.
+TEST_F(MirkToolTest, TrainLearnsACsvFileAndKeepsItsNamesBesideTheNetwork) {
+  WriteFile(Path("fruit.csv"), FruitCsv());
+  const std::string net = Path("fruit.mirk").string();
+  const std::vector<std::string> args = TrainFruitArgs();
+  const ProgramResult r = Run(args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::unique_ptr<TMirk> trained = LoadMirk(net);
+  ASSERT_NE(trained, nullptr);
+  int inputs, conditions, rules, actions, outputs;
+  std::vector<int> inputMF, outputMF;
+  trained->GetStructure(inputs, conditions, inputMF, rules, actions, outputMF, outputs);
+  EXPECT_EQ(inputMF, (std::vector{2, 3}));
+  EXPECT_EQ(outputMF, (std::vector{2, 2, 2}));
+  EXPECT_TRUE(IsCategoricalInput(*trained, 1));
+
+  const std::string labels = ReadFile(Path("fruit.labels"));
+  for (const char* line : {"[Input=0 Label=size%20(cm) ]", "[Input=1 Label=Farbe ]", "[Condition=0 Label=low ]",
+                           "[Condition=2 Label=blau ]", "[Condition=3 Label=gr%C3%BCn ]", "[Condition=4 Label=rot ]",
+                           "[Output=0 Label=fruit%20type%3dapple ]", "[Output=2 Label=fruit%20type%3dplum ]",
+                           "[Action=0 Label=no ]", "[Action=1 Label=yes ]"}) {
+    EXPECT_NE(labels.find(line), std::string::npos) << line << "\n" << labels;
+  }
+  const ProgramResult said = Run({"rules", net});
+  ASSERT_EQ(said.status, 0) << said.err;
+  EXPECT_NE(said.out.find("Farbe is rot"), std::string::npos) << said.out;
+  EXPECT_NE(said.out.find("fruit type=apple is yes"), std::string::npos) << said.out;
+
+  // The same arguments, the same two files.
+  const std::string first = ReadFile(net);
+  ASSERT_EQ(Run(args).status, 0);
+  EXPECT_EQ(ReadFile(net), first);
+  EXPECT_EQ(ReadFile(Path("fruit.labels")), labels);
+}
+
+// Rows that carry labels instead of expected outputs learn their labels as
+// classes, sorted as a CSV column's are.
+TEST_F(MirkToolTest, TrainLearnsTheLabelsOfADataSetAsClasses) {
+  std::string text = "[DataSet]\n[Rows = 6]\n[Inputs = 1]\n[ExpectedOutputs = Labels]\n[Data]\n";
+  for (int i = 0; i < 6; ++i) text += std::to_string(i) + (i < 3 ? "  [small ]\n" : "  [large ]\n");
+  WriteFile(Path("sizes.data"), text + "[~Data]\n[~DataSet]\n");
+  const ProgramResult r = Run({"train", Path("sizes.data").string(), "--shape", "2:2:2", "-o", Path("sizes.mirk").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string labels = ReadFile(Path("sizes.labels"));
+  EXPECT_NE(labels.find("[Output=0 Label=class%3dlarge ]\n[Output=1 Label=class%3dsmall ]"), std::string::npos)
+      << labels;
+  EXPECT_NE(labels.find("[Input=0 Label=InputA ]"), std::string::npos) << labels;
+}
+
+TEST_F(MirkToolTest, TrainRefusesCsvFilesItCannotLearn) {
+  const auto file = [&](const std::string& name, const std::string& text) {
+    WriteFile(Path(name), text);
+    return Path(name).string();
+  };
+  const std::string fruit = file("fruit.csv", FruitCsv());
+  const std::string ragged = file("ragged.csv", "a,b,c\n1,x,y\n2,z\n");
+  const std::string header = file("header.csv", "a,b,c\n");
+  const std::string missing = file("missing.csv", "a,b,c\n1,x,y\n,x,z\n3,w,z\n");
+  const std::string single = file("single.csv", "a,b,c\n1,x,y\n2,x,z\n");
+  const std::string purple = file("purple.csv", "Farbe,size (cm),fruit type\nlila,3,plum\n");
+  const std::string longName = file("long.csv", "a," + std::string(1100, 'n') + "\n1,2\n3,4\n");
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"train", fruit, "--shape", "3:4:2"}, fruit + ": name the column(s) to learn with --target NAME[,NAME...]"},
+      {{"train", fruit, "--target", "price", "--shape", "3:4:2"}, fruit + ":1: Column \"price\" is not in the header"},
+      {{"train", ragged, "--target", "c", "--shape", "3:4:2"},
+       ragged + ":3: Row has 2 fields where the header has 3: column \"c\" is missing"},
+      {{"train", header, "--target", "c", "--shape", "3:4:2"}, header + ":1: The file has a header but no rows"},
+      {{"train", missing, "--target", "c", "--shape", "3:4:2"}, missing + ":3: Missing value in column \"a\""},
+      {{"train", single, "--target", "c", "--shape", "3:4:2"},
+       single + ":1: Column \"b\" has a single category, \"x\": a categorical column needs two or more"},
+      {{"train", fruit, "--target", "fruit type", "--inputs", "size (cm),Farbe", "--shape", "3:4:2", "--validation",
+        purple},
+       purple + ":2: Category \"lila\" of column \"Farbe\" was not seen in training"},
+      {{"train", longName, "--target", "a", "--shape", "3:4:2"},
+       longName + ": Name \"" + std::string(60, 'n') + "...\" is too long for a label file: 1100 bytes encoded, at most 1023"},
+      {{"train", IrisTrain(), "--target", "c", "--shape", "3:4:2"},
+       IrisTrain() + ": --target and --inputs name the columns of a CSV file"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-o", Path("out.mirk").string()});
+    SCOPED_TRACE(testing::PrintToString(args));
+    ExpectResult(Run(args), 1, "", "mirk: " + c.err + "\n");
+  }
+  EXPECT_FALSE(std::filesystem::exists(Path("out.mirk")));
+
+  const ProgramResult dropped =
+      Run({"train", missing, "--target", "c", "--missing", "drop", "--shape", "3:2:2", "-o", Path("out.mirk").string()});
+  ASSERT_EQ(dropped.status, 0) << dropped.err;
+  EXPECT_EQ(dropped.err, missing + ": 1 row with a missing value dropped\n");
 }
 
 // Of the example's arcs, 7 into the rules and 2 out of them lie below 3 in
