@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -30,8 +31,11 @@ namespace {
 
 constexpr int kStretch = 4096;
 // A condition or consequence is part of a rule when its weight is at
-// least this share of the largest of its kind in the rule, in size.
+// least this share of the largest of its kind in the rule, in size; a
+// condition also when its weight reaches kLevel, which moves the rule's
+// sigmoid far enough to matter whatever the others weigh.
 constexpr double kShare = 0.5;
+constexpr double kLevel = 2.0;
 
 struct ExplainOptions {
   std::string network;
@@ -81,7 +85,7 @@ class RuleBook {
         Clause& best = strongest[static_cast<std::size_t>(inputOf_[static_cast<std::size_t>(c)])];
         if (exists && w != 0.0 && (best.node < 0 || std::fabs(w) > std::fabs(best.weight))) best = {c, w};
       }
-      if_[static_cast<std::size_t>(r)] = Kept(strongest);
+      if_[static_cast<std::size_t>(r)] = Kept(strongest, kLevel);
       std::vector<Clause> consequences;
       for (int a = 0; a < actions; ++a) {
         bool exists = false;
@@ -89,7 +93,7 @@ class RuleBook {
         const double w = out[static_cast<std::size_t>(r) * static_cast<std::size_t>(actions) + static_cast<std::size_t>(a)];
         if (exists && w != 0.0) consequences.push_back({a, w});
       }
-      then_[static_cast<std::size_t>(r)] = Kept(consequences);
+      then_[static_cast<std::size_t>(r)] = Kept(consequences, std::numeric_limits<double>::infinity());
       double reach = 0.0;
       for (const Clause& q : consequences) reach = std::max(reach, std::fabs(q.weight));
       reach_.push_back(reach);
@@ -125,13 +129,16 @@ class RuleBook {
   }
 
  private:
-  // The clauses of at least kShare of the largest weight in size.
-  static std::vector<Clause> Kept(const std::vector<Clause>& clauses) {
+  // The clauses of at least kShare of the largest weight in size, or of
+  // at least level.
+  static std::vector<Clause> Kept(const std::vector<Clause>& clauses, double level) {
     double largest = 0.0;
     for (const Clause& c : clauses) largest = std::max(largest, std::fabs(c.weight));
     std::vector<Clause> kept;
-    for (const Clause& c : clauses)
-      if (c.node >= 0 && std::fabs(c.weight) >= kShare * largest) kept.push_back(c);
+    for (const Clause& c : clauses) {
+      const double size = std::fabs(c.weight);
+      if (c.node >= 0 && (size >= kShare * largest || size >= level)) kept.push_back(c);
+    }
     std::sort(kept.begin(), kept.end(), [](const Clause& a, const Clause& b) { return a.node < b.node; });
     return kept;
   }
@@ -303,8 +310,9 @@ Action SetupExplain(CLI::App& command) {
       "with the rule node's number (as mirk info counts them, from 0), its firing strength in\n"
       "(0, 1), and the membership of the row's value in each condition (for 'is not', one\n"
       "minus it). A rule shows, for each input, the condition of its largest weight where\n"
-      "that weight is at least half the rule's largest in size, and the consequences of at\n"
-      "least half its largest consequence weight; a negative weight reads 'is not'.");
+      "that weight is at least half the rule's largest in size or at least 2, and the\n"
+      "consequences of at least half its largest consequence weight; a negative weight reads\n"
+      "'is not' (of two membership functions, 'not' one is the other).");
   return [o] { return Explain(*o); };
 }
 
