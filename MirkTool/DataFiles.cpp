@@ -25,7 +25,7 @@ void AddDataFileOptions(CLI::App& command, DataFileOptions& options, bool noHead
   command
       .add_option("--delimiter", options.delimiter,
                   "The byte between CSV fields, or 'tab' (default: detected from the header; a tab for .tsv)")
-      ->check(CLI::Validator(
+      ->transform(CLI::Validator(
           [](std::string& text) -> std::string {
             if (text == "tab") text = "\t";
             if (text.size() != 1) return "a delimiter is one byte, or 'tab'";

@@ -165,6 +165,16 @@ TEST_F(MirkToolTest, RecallWritesCsvRowsBackWithThePredictions) {
   ExpectResult(Run({"recall", net, "-", "--no-header"}, piece), 0, "3,rot,extra,apple\n5,blau,more,plum\n",
                "recalled 2 rows\n");
 
+  // Tabs by the name .tsv or by --delimiter: "tab" was taken as "t".
+  WriteFile(Path("new.tsv"), "size (cm)\tFarbe\n3\trot\n");
+  WriteFile(Path("new.txt"), "size (cm)\tFarbe\n3\trot\n");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"recall", net, Path("new.tsv").string()},
+        std::vector<std::string>{"recall", net, Path("new.txt").string(), "--format", "csv", "--delimiter", "tab"}}) {
+    SCOPED_TRACE(args[2]);
+    ExpectResult(Run(args), 0, "size (cm)\tFarbe\tpredicted_fruit type\n3\trot\tapple\n", "recalled 1 row\n");
+  }
+
   const ProgramResult scored = Run({"recall", net, Path("new.csv").string(), "--scores"});
   ASSERT_EQ(scored.status, 0) << scored.err;
   EXPECT_EQ(scored.out.substr(0, scored.out.find('\r')),

@@ -224,6 +224,14 @@ TEST_F(MirkToolTest, TrainLearnsACsvFileAndKeepsItsNamesBesideTheNetwork) {
   ASSERT_EQ(Run(args).status, 0);
   EXPECT_EQ(ReadFile(net), first);
   EXPECT_EQ(ReadFile(Path("fruit.labels")), labels);
+
+  // Going on from it reads the columns its label file names.
+  const std::string more = Path("more.mirk").string();
+  const ProgramResult again = Run({"train", Path("fruit.csv").string(), "--from", net, "--epochs", "3", "-o", more});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(ReadFile(Path("more.labels")), labels);
+  ExpectResult(Run({"train", Path("fruit.csv").string(), "--from", net, "--target", "Farbe", "-o", more}), 1, "",
+               "mirk: --target and --inputs: the columns are those of " + Path("fruit.labels").string() + "\n");
 }
 
 // Rows that carry labels instead of expected outputs learn their labels as
@@ -252,6 +260,7 @@ TEST_F(MirkToolTest, TrainRefusesCsvFilesItCannotLearn) {
   const std::string single = file("single.csv", "a,b,c\n1,x,y\n2,x,z\n");
   const std::string purple = file("purple.csv", "Farbe,size (cm),fruit type\nlila,3,plum\n");
   const std::string longName = file("long.csv", "a," + std::string(1100, 'n') + "\n1,2\n3,4\n");
+  const std::string twice = file("twice.csv", "a,b,a\n1,2,3\n");
   const struct {
     std::vector<std::string> args;
     std::string err;
@@ -269,6 +278,8 @@ TEST_F(MirkToolTest, TrainRefusesCsvFilesItCannotLearn) {
        purple + ":2: Category \"lila\" of column \"Farbe\" was not seen in training"},
       {{"train", longName, "--target", "a", "--shape", "3:4:2"},
        longName + ": Name \"" + std::string(60, 'n') + "...\" is too long for a label file: 1100 bytes encoded, at most 1023"},
+      {{"train", twice, "--target", "b", "--shape", "3:4:2"},
+       twice + ":1: Column \"a\" appears twice in the header: columns 1 and 3"},
       {{"train", IrisTrain(), "--target", "c", "--shape", "3:4:2"},
        IrisTrain() + ": --target and --inputs name the columns of a CSV file"},
   };
