@@ -141,6 +141,11 @@ void AddTrainingColumnOptions(CLI::App& command, TrainOptions& o, CLI::Option* f
       ->delimiter(',')
       ->type_name("NAME[,NAME...]");
   command
+      .add_option("--categorical", o.columns.categorical,
+                  "Numeric CSV columns read as categories (an input) or classes (a target), as 0/1 or 1 to 5")
+      ->delimiter(',')
+      ->type_name("NAME[,NAME...]");
+  command
       .add_option("--labels", o.labels,
                   "With --from: the label file of that network (default: the one beside it)")
       ->needs(from)
@@ -278,8 +283,8 @@ Action SetupTrain(CLI::App& command) {
       if (names.path.empty()) {
         names.labels.reset();
       } else {
-        if (!o->columns.targets.empty() || !o->columns.inputs.empty())
-          throw CommandError("--target and --inputs: the columns are those of " + names.path);
+        if (!o->columns.targets.empty() || !o->columns.inputs.empty() || !o->columns.categorical.empty())
+          throw CommandError("--target, --inputs and --categorical: the columns are those of " + names.path);
         namedPlan = AboutFile(names.path, nullptr, [&] { return PlanFromLabels(*names.labels, *network); });
       }
     }

@@ -113,7 +113,8 @@ TrainingFile ReadCsv(InputFile& in, const std::string& path, const DataFileOptio
     } else {
       if (columns.targets.empty())
         throw CommandError(in.Name() + ": name the column(s) to learn with --target NAME[,NAME...]");
-      file.plan = PlanForTraining(table, {.targets = columns.targets, .inputs = columns.inputs});
+      file.plan = PlanForTraining(
+          table, {.targets = columns.targets, .inputs = columns.inputs, .categorical = columns.categorical});
       CheckStorable(*file.plan);
     }
     CsvConverted converted = file.plan->Convert(table.rows, MissingOf(options));
@@ -130,8 +131,8 @@ TrainingFile ReadTrainingFile(const std::string& path, const DataFileOptions& op
                               const TrainingColumns& columns, const TCsvPlan* plan) {
   auto in = std::make_unique<InputFile>(path);
   if (IsCsvInput(*in, path, options)) return ReadCsv(*in, path, options, columns, plan);
-  if (!columns.targets.empty() || !columns.inputs.empty())
-    throw CommandError(in->Name() + ": --target and --inputs name the columns of a CSV file");
+  if (!columns.targets.empty() || !columns.inputs.empty() || !columns.categorical.empty())
+    throw CommandError(in->Name() + ": --target, --inputs and --categorical name the columns of a CSV file");
   DataSetInput input(std::move(in));
   std::unique_ptr<Data> data;
   input.Read(static_cast<int>(input.RowsLeft()), data);

@@ -29,10 +29,11 @@ struct TrainingFile {
   std::int64_t dropped = 0;  // rows left out for a missing value
 };
 
-// The columns of a CSV file to learn: --target and --inputs.
+// The columns of a CSV file to learn: --target, --inputs and --categorical.
 struct TrainingColumns {
   std::vector<std::string> targets;
   std::vector<std::string> inputs;  // empty: every named column that is no target
+  std::vector<std::string> categorical;  // numeric columns read as categories or classes
 };
 
 // Reads the whole file ("-": standard input). With `plan` (the columns of

@@ -231,7 +231,26 @@ TEST_F(MirkToolTest, TrainLearnsACsvFileAndKeepsItsNamesBesideTheNetwork) {
   ASSERT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(ReadFile(Path("more.labels")), labels);
   ExpectResult(Run({"train", Path("fruit.csv").string(), "--from", net, "--target", "Farbe", "-o", more}), 1, "",
-               "mirk: --target and --inputs: the columns are those of " + Path("fruit.labels").string() + "\n");
+               "mirk: --target, --inputs and --categorical: the columns are those of " + Path("fruit.labels").string() + "\n");
+}
+
+// Numbers read as categories and classes, matched by value on recall.
+TEST_F(MirkToolTest, TrainReadsNumericColumnsAsCategoriesWhenTold) {
+  std::string text = "level,grade\n";
+  for (int i = 0; i < 12; ++i) text += std::to_string(i % 3 + 1) + "," + (i % 3 == 2 ? "2\n" : "1\n");
+  WriteFile(Path("grades.csv"), text);
+  const std::string net = Path("grades.mirk").string();
+  const ProgramResult r = Run({"train", Path("grades.csv").string(), "--target", "grade", "--categorical",
+                               "level,grade", "--shape", "2:3:2", "--epochs", "100", "-o", net});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string labels = ReadFile(Path("grades.labels"));
+  for (const char* line : {"[Condition=0 Label=1 ]", "[Condition=2 Label=3 ]", "[Output=0 Label=grade%3d1 ]",
+                           "[Output=1 Label=grade%3d2 ]"}) {
+    EXPECT_NE(labels.find(line), std::string::npos) << line << "\n" << labels;
+  }
+  WriteFile(Path("new.csv"), "level,grade\n3.0,2.0\n1,1e0\n");
+  ExpectResult(Run({"recall", net, Path("new.csv").string()}), 0, "level,grade,predicted_grade\n3.0,2.0,2\n1,1e0,1\n",
+               "recalled 2 rows, accuracy of grade 1 (2 of 2)\n");
 }
 
 // Rows that carry labels instead of expected outputs learn their labels as
@@ -281,7 +300,7 @@ TEST_F(MirkToolTest, TrainRefusesCsvFilesItCannotLearn) {
       {{"train", twice, "--target", "b", "--shape", "3:4:2"},
        twice + ":1: Column \"a\" appears twice in the header: columns 1 and 3"},
       {{"train", IrisTrain(), "--target", "c", "--shape", "3:4:2"},
-       IrisTrain() + ": --target and --inputs name the columns of a CSV file"},
+       IrisTrain() + ": --target, --inputs and --categorical name the columns of a CSV file"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = c.args;
