@@ -20,7 +20,6 @@
 #include "FileHandler/Filer.h"
 #include "Mirk/TMirk.h"
 #include "FileHandler/CsvFile.h"
-#include "FileHandler/CsvNames.h"
 #include "FileHandler/CsvPlan.h"
 #include "FileHandler/RowSource.h"
 #include "MirkTool/CommandError.h"
