@@ -1,4 +1,4 @@
-"""The README's Python sessions print what they show."""
+"""The README's Python sessions (fenced ```pycon) print what they show."""
 
 import doctest
 import re
@@ -8,7 +8,7 @@ from conftest import ROOT
 
 def test_readme_sessions(tmp_path, monkeypatch):
     text = (ROOT / "README.md").read_text()
-    sessions = [b for b in re.findall(r"```\n(.*?)```", text, re.S) if b.startswith(">>> ")]
+    sessions = re.findall(r"^```pycon\n(.*?)^```$", text, re.S | re.M)
     assert len(sessions) >= 2
     (tmp_path / "examples").symlink_to(ROOT / "examples")
     monkeypatch.chdir(tmp_path)
