@@ -7,7 +7,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "Common/Raise.h"
+#include "Common/Exceptions.h"
 #include "Mirk/TConditionLayer.h"
 #include "Mirk/TMirk.h"
 #include "Mirk/TMirkOutputLayer.h"
@@ -33,7 +33,11 @@ using onnx::OnnxGraph;
 
 constexpr const char* kWhere = "ExportOnnx";
 
-[[noreturn]] void RefuseNetwork(const std::string& message) { Refuse(message.c_str(), kWhere); }
+// Through the public exception alone: this library links the shared
+// library too, which keeps its internal raising helpers to itself.
+[[noreturn]] void RefuseNetwork(const std::string& message) {
+  throw TException(message.c_str(), "Bad Parameter", kWhere);
+}
 [[noreturn]] void Incomplete() { RefuseNetwork("Incomplete Mirk network"); }
 
 // The parts of a network that follows the plan.

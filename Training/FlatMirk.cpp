@@ -11,9 +11,9 @@
 #include "DataObject/Data.h"
 #include "Mirk/TConditionLayer.h"
 #include "Mirk/TMirk.h"
+#include "Mirk/WeightFlags.h"
 #include "NeuralNets/ActFunctions.h"
 #include "NeuralNets/DataRecall.h"
-#include "NeuralNets/TBasicConnections.h"
 
 namespace mirk::detail {
 namespace {
@@ -96,9 +96,15 @@ TFlatMirk::TFlatMirk(const TMirk& network) {
   trainable.assign(weights.size(), 0);
   penalised.assign(weights.size(), 0);
 
-  // Conditions: owner, neighbours, trainability of node and arc.
+  for (int k = 1; k <= 4; ++k) {
+    const TWeightFlags flags = GetWeightFlags(network, k);
+    const auto at = static_cast<std::ptrdiff_t>(Offset(k));
+    std::copy(flags.trainable.begin(), flags.trainable.end(), trainable.begin() + at);
+    if (k == 2 || k == 3) std::copy(flags.exists.begin(), flags.exists.end(), penalised.begin() + at);
+  }
+
+  // Conditions: owner and neighbours.
   const auto& condition = dynamic_cast<const TConditionLayer&>(*network.GetLayer(TMirk::kConditionLayer));
-  const TBasicConnections& toCondition = *network.GetConnections(TMirk::kInputLayer, TMirk::kConditionLayer);
   inputOf.resize(static_cast<size_t>(nC));
   left.assign(static_cast<size_t>(nC), -1);
   right.assign(static_cast<size_t>(nC), -1);
@@ -108,33 +114,11 @@ TFlatMirk::TFlatMirk(const TMirk& network) {
     const int mf = condition.GetMFIndex(c);
     if (mf > 0) left[i] = c - 1;
     if (mf + 1 < inputMF[static_cast<size_t>(inputOf[i])]) right[i] = c + 1;
-    trainable[Offset(1) + i] =
-        condition.GetConditionNeuron(c).trainable && PassesMask(toCondition.GetFlags(inputOf[i], c), FMaskAll);
   }
-  // Rule and action arcs, source-major as GetWeightLayer lists them.
-  const auto arcs = [&](int from, int to, int layer, int sources, int destinations) {
-    const TBasicConnections& set = *network.GetConnections(from, to);
-    size_t i = Offset(layer);
-    for (int a = 0; a < sources; ++a) {
-      for (int b = 0; b < destinations; ++b, ++i) {
-        const TArcFlags flags = set.GetFlags(a, b);
-        penalised[i] = (flags & FMaskExists) != 0;
-        trainable[i] = PassesMask(flags, FMaskAll);
-      }
-    }
-  };
-  arcs(TMirk::kConditionLayer, TMirk::kRuleLayer, 2, nC, nR);
-  arcs(TMirk::kRuleLayer, TMirk::kActionLayer, 3, nR, nA);
-  // Actions: blocks per output, trainability of their arcs.
-  const TBasicConnections& toOutput = *network.GetConnections(TMirk::kActionLayer, TMirk::kOutputLayer);
+  // Action blocks per output.
   outputStart.assign(static_cast<size_t>(nO) + 1, 0);
   for (int k = 0; k < nO; ++k)
     outputStart[static_cast<size_t>(k) + 1] = outputStart[static_cast<size_t>(k)] + outputMF[static_cast<size_t>(k)];
-  for (int k = 0; k < nO; ++k) {
-    for (int a = outputStart[static_cast<size_t>(k)]; a < outputStart[static_cast<size_t>(k) + 1]; ++a) {
-      trainable[Offset(4) + static_cast<size_t>(a)] = PassesMask(toOutput.GetFlags(a, k), FMaskAll);
-    }
-  }
 
   nzCond.resize(static_cast<size_t>(nC));
   nzMu.resize(static_cast<size_t>(nC));

@@ -1,0 +1,350 @@
+"""scikit-learn estimators over Mirk networks: MirkRegressor, MirkClassifier,
+and load(), which reads a saved one back."""
+
+import numbers
+import os
+
+import numpy as np
+from sklearn.base import BaseEstimator, ClassifierMixin, RegressorMixin
+from sklearn.model_selection import train_test_split
+from sklearn.utils import check_random_state
+from sklearn.utils.multiclass import check_classification_targets
+from sklearn.utils.validation import check_is_fitted
+
+from . import _core
+
+try:  # scikit-learn 1.6 and later
+    from sklearn.utils.validation import validate_data as _validate_data
+except ImportError:
+    def _validate_data(estimator, *args, **kwargs):
+        return estimator._validate_data(*args, **kwargs)
+
+# Targets are trained mapped into this part of the outputs' [0, 1], where the
+# network fits them best; the action centres are mapped back afterwards, so
+# the network itself answers in the targets' units.
+_LOW, _HIGH = 0.1, 0.9
+
+_CLASS_MARK = "%3d"  # joins column and class in a class output's label token
+
+
+def _parse_shape(shape, n_inputs, n_outputs, default_rules, default_output_mf):
+    """(input_mf, rules, output_mf) from "3:16:5", "3,2:8:2", (3, 16, 5) or
+    ([3, 2], 8, 2); None gives the default shape."""
+    if shape is None:
+        return [3] * n_inputs, default_rules, [default_output_mf] * n_outputs
+    if isinstance(shape, str):
+        parts = shape.split(":")
+        if len(parts) != 3:
+            raise ValueError(f"shape {shape!r}: expected IN:RULES:OUT, such as '3:16:5' or '3,2:8:2'")
+        try:
+            parts = [[int(p) for p in part.split(",")] for part in parts]
+        except ValueError:
+            raise ValueError(f"shape {shape!r}: expected IN:RULES:OUT, such as '3:16:5' or '3,2:8:2'") from None
+        if len(parts[1]) != 1:
+            raise ValueError(f"shape {shape!r}: one number of rules")
+        parts[1] = parts[1][0]
+    else:
+        parts = list(shape)
+        if len(parts) != 3:
+            raise ValueError(f"shape {shape!r}: expected (inputs, rules, outputs)")
+
+    def counts(value, n, what):
+        values = [value] if isinstance(value, numbers.Integral) else list(value)
+        if len(values) == 1:
+            values = values * n
+        if len(values) != n or not all(isinstance(v, numbers.Integral) for v in values):
+            raise ValueError(f"shape {shape!r}: {len(values)} {what} counts for {n} {what}s")
+        return [int(v) for v in values]
+
+    if not isinstance(parts[1], numbers.Integral):
+        raise ValueError(f"shape {shape!r}: the number of rules must be an integer")
+    return counts(parts[0], n_inputs, "input"), int(parts[1]), counts(parts[2], n_outputs, "output")
+
+
+def _name(value):
+    return value if isinstance(value, str) else str(value)
+
+
+class _MirkEstimator(BaseEstimator):
+    """Hyperparameters and fitting shared by both estimators."""
+
+    _DEFAULT_OUTPUT_MF = 3
+    _DEFAULT_ERROR = "squares"
+
+    def __init__(self, shape=None, *, method="lbfgs", error=None, epochs=500, patience=50, restarts=1,
+                 holdout=0.0, learning_rate=0.01, batch=32, memory=10, init_range=1.0, penalty=None,
+                 free_ends=False, exact=False, random_state=None, n_jobs=None):
+        self.shape = shape
+        self.method = method
+        self.error = error
+        self.epochs = epochs
+        self.patience = patience
+        self.restarts = restarts
+        self.holdout = holdout
+        self.learning_rate = learning_rate
+        self.batch = batch
+        self.memory = memory
+        self.init_range = init_range
+        self.penalty = penalty
+        self.free_ends = free_ends
+        self.exact = exact
+        self.random_state = random_state
+        self.n_jobs = n_jobs
+
+    def _check_hyperparameters(self):
+        if not (isinstance(self.holdout, numbers.Real) and 0.0 <= self.holdout < 1.0):
+            raise ValueError(f"holdout must be a share in [0, 1), got {self.holdout!r}")
+        if self.n_jobs is not None and (not isinstance(self.n_jobs, numbers.Integral) or self.n_jobs == 0):
+            raise ValueError(f"n_jobs must be None or a nonzero integer, got {self.n_jobs!r}")
+
+    def _split(self, X, Y, strata, rng):
+        """Training and validation rows: a share drawn by the seed,
+        stratified by class where every class can give rows to both."""
+        n = X.shape[0]
+        held = int(round(self.holdout * n))
+        if held < 1 or held >= n:
+            return X, Y, None, None
+        stratify = None
+        if strata is not None:
+            counts = np.bincount(strata)
+            if counts.min() >= 2 and min(held, n - held) >= len(counts):
+                stratify = strata
+        train, validation = train_test_split(np.arange(n), test_size=held, random_state=rng, stratify=stratify)
+        return X[train], Y[train], X[validation], Y[validation]
+
+    def _train(self, X, Y, default_rules, strata=None):
+        self._check_hyperparameters()
+        input_mf, rules, output_mf = _parse_shape(self.shape, X.shape[1], Y.shape[1], default_rules,
+                                                  self._DEFAULT_OUTPUT_MF)
+        error = self._DEFAULT_ERROR if self.error is None else self.error
+        rng = check_random_state(self.random_state)
+        init_seed, seed = (int(s) for s in rng.randint(0, 2**32, size=2, dtype=np.uint64))
+        X_fit, Y_fit, X_val, Y_val = self._split(X, Y, strata, rng)
+        network, summary = _core.train(
+            X_fit, Y_fit, X_val, Y_val, input_mf=input_mf, rules=rules, output_mf=output_mf,
+            method=self.method, error=error, epochs=self.epochs, patience=self.patience, restarts=self.restarts,
+            init_seed=init_seed, seed=seed, learning_rate=self.learning_rate, batch=self.batch, memory=self.memory,
+            init_range=self.init_range, penalty=self.penalty, free_ends=self.free_ends, exact=self.exact)
+        self.train_error_ = summary["train_error"]
+        self.validation_error_ = summary["validation_error"] if X_val is not None else None
+        self.best_restart_ = summary["best_restart"]
+        self.best_epoch_ = summary["best_epoch"]
+        self.history_ = summary["epochs"]
+        return network
+
+    def _set_network(self, network):
+        # The network as its file holds it: what save() writes and pickling
+        # ships is then this network bit for bit.
+        self.network_ = _core.Network.from_text(network.to_text())
+
+    def _recall(self, X):
+        check_is_fitted(self)
+        X = _validate_data(self, X, reset=False, dtype=np.float64)
+        return self.network_.recall(X)
+
+    def _input_names(self):
+        names = getattr(self, "feature_names_in_", None)
+        if names is not None:
+            return [str(n) for n in names]
+        return [f"x{i}" for i in range(self.n_features_in_)]
+
+    def _names(self):
+        names = self.network_.default_names()
+        names["inputs"] = self._input_names()
+        names["outputs"] = self._output_names()
+        return names
+
+    def rules(self, threshold=0.0):
+        """The rules of the network, one text a rule, in the names of the
+        columns and classes: "if petal_length is A then species=setosa is B
+        (0.83)"."""
+        check_is_fitted(self)
+        return self.network_.rules(self._names(), threshold)
+
+    def explain(self, X):
+        """For every row of X, how far each condition holds, how strongly
+        each rule fires and each action is asked for, and the outputs: a dict
+        of 2-D arrays "conditions", "rules", "actions", "outputs"."""
+        check_is_fitted(self)
+        X = _validate_data(self, X, reset=False, dtype=np.float64)
+        return self.network_.explain(X)
+
+    def save(self, path):
+        """Writes the network file at path and its label file beside it (the
+        extension replaced by .labels), which mirk.load and the mirk command
+        read back."""
+        check_is_fitted(self)
+        path = os.fspath(path)
+        self.network_.save(path)
+        labels = os.path.splitext(path)[0] + ".labels"
+        with open(labels, "w", encoding="utf-8") as f:
+            f.write(self._label_text())
+
+    def _label_text(self):
+        names = self._names()
+        tokens = {key: [_core.encode_name(n) for n in values] for key, values in names.items()}
+        tokens["outputs"] = [self._output_token(k) for k in range(len(names["outputs"]))]
+        return self.network_.label_text(tokens)
+
+    def _output_token(self, index):
+        return _core.encode_name(self._output_names()[index])
+
+    def to_onnx(self, path=None):
+        """The network as an ONNX model: input "X", float64 [rows, inputs],
+        output "Y", the network's outputs (for a classifier one score per
+        class, as predict_proba before normalising). Written to path, or
+        returned as bytes without one."""
+        check_is_fitted(self)
+        model = self.network_.to_onnx()
+        if path is None:
+            return model
+        with open(os.fspath(path), "wb") as f:
+            f.write(model)
+        return None
+
+
+class MirkRegressor(RegressorMixin, _MirkEstimator):
+    """A Mirk fuzzy neural network fitted to targets in their own units.
+
+    The hyperparameters are those of `mirk train`, with its defaults:
+    shape ("IN:RULES:OUT" such as "3:16:5" or "3,2:8:2", or a tuple; None
+    gives 3 membership functions per input, 8 rules and 3 per output),
+    method ("lbfgs", "adam", "marquardt"), error ("squares" or
+    "cross-entropy"; None: squares), epochs, patience, restarts, holdout (the share of rows
+    held out to pick the best network and stop early; 0: none),
+    learning_rate and batch (adam), memory (L-BFGS), init_range, penalty
+    (such as "(LWF :LEARNINGRATE 1 :FORGETTINGRATE 0.02)"), free_ends,
+    exact; random_state seeds every draw. n_jobs=None is one thread, the
+    only one the library trains on today.
+
+    y may be 1-D or hold several targets (2-D): one network output each.
+    """
+
+    def fit(self, X, y):
+        target_name = getattr(y, "name", None)
+        X, y = _validate_data(self, X, y, dtype=np.float64, multi_output=True, y_numeric=True)
+        Y = y.reshape(-1, 1) if y.ndim == 1 else y
+        low, high = Y.min(axis=0), Y.max(axis=0)
+        span = np.where(high > low, high - low, 1.0)
+        scaled = _LOW + (_HIGH - _LOW) * (Y - low) / span
+        network = self._train(X, np.ascontiguousarray(scaled), 8)
+        # Each output's action centres back into its target's units.
+        centres = network.weights(4)
+        start = 0
+        for k, count in enumerate(network.output_mf):
+            block = centres[start:start + count]
+            centres[start:start + count] = low[k] + span[k] * (block - _LOW) / (_HIGH - _LOW)
+            start += count
+        network.set_weights(4, centres)
+        self._set_network(network)
+        self.n_outputs_ = Y.shape[1]
+        self._target_1d = y.ndim == 1
+        self._target_name = target_name if isinstance(target_name, str) else None
+        return self
+
+    def predict(self, X):
+        Y = self._recall(X)
+        return Y[:, 0] if getattr(self, "_target_1d", self.n_outputs_ == 1) else Y
+
+    def _output_names(self):
+        if self.n_outputs_ == 1:
+            return [getattr(self, "_target_name", None) or "y"]
+        return [f"y{k}" for k in range(self.n_outputs_)]
+
+    def _more_tags(self):
+        return {"multioutput": True}
+
+
+class MirkClassifier(ClassifierMixin, _MirkEstimator):
+    """A Mirk fuzzy neural network that tells classes apart: one output per
+    class, trained on one-hot targets (cross-entropy by default).
+
+    The hyperparameters are MirkRegressor's (see there); error None is
+    cross-entropy, and shape's output part counts membership functions per
+    class output (None: 2, "no" and "yes"; 8 rules, or 2 per class where
+    that is more). y holds any labels:
+    strings, integers; classes_ sorts them as numpy.unique does.
+    predict_proba gives the class outputs divided by their sum.
+    """
+
+    _DEFAULT_OUTPUT_MF = 2
+    _DEFAULT_ERROR = "cross-entropy"
+
+    def fit(self, X, y):
+        target_name = getattr(y, "name", None)
+        X, y = _validate_data(self, X, y, dtype=np.float64)
+        check_classification_targets(y)
+        classes, codes = np.unique(y, return_inverse=True)
+        if len(classes) < 2:
+            raise ValueError(f"{type(self).__name__} needs samples of at least 2 classes; got 1 class")
+        Y = np.eye(len(classes))[codes]
+        network = self._train(X, Y, max(8, 2 * len(classes)), strata=codes)
+        self._set_network(network)
+        self.classes_ = classes
+        self._target_name = target_name if isinstance(target_name, str) else None
+        return self
+
+    def predict_proba(self, X):
+        scores = self._recall(X)
+        total = scores.sum(axis=1, keepdims=True)
+        with np.errstate(invalid="ignore", divide="ignore"):
+            proba = np.where(total > 0, scores / total, 1.0 / scores.shape[1])
+        return proba
+
+    def predict(self, X):
+        proba = self.predict_proba(X)
+        return self.classes_[np.argmax(proba, axis=1)]
+
+    def _output_names(self):
+        column = getattr(self, "_target_name", None) or "class"
+        return [f"{column}={_name(c)}" for c in self.classes_]
+
+    def _output_token(self, index):
+        column = getattr(self, "_target_name", None) or "class"
+        return _core.encode_name(column) + _CLASS_MARK + _core.encode_name(_name(self.classes_[index]))
+
+
+def _class_labels(names):
+    """Class names as they were fitted: numbers when every one reads as
+    one, integers when every one is whole, else strings."""
+    try:
+        values = [float(n) for n in names]
+    except ValueError:
+        return np.array(names)
+    if all(v.is_integer() for v in values) and all("." not in n and "e" not in n.lower() for n in names):
+        return np.array([int(v) for v in values])
+    return np.array(values)
+
+
+def load(path):
+    """A fitted estimator from a network file written by save() (or by the
+    mirk command) and its label file beside it: a MirkClassifier when the
+    network's outputs are classes, else a MirkRegressor. It predicts what the
+    saved one predicted, bit for bit. Hyperparameters are the defaults."""
+    path = os.fspath(path)
+    network = _core.Network.load(path)
+    labels = os.path.splitext(path)[0] + ".labels"
+    tokens = None
+    if os.path.exists(labels):
+        with open(labels, encoding="utf-8") as f:
+            tokens = network.read_label_text(f.read())
+    inputs = [_core.decode_name(t) for t in tokens["inputs"]] if tokens else None
+    outputs = tokens["outputs"] if tokens else []
+    split = [t.split(_CLASS_MARK, 1) for t in outputs]
+    columns = {_core.decode_name(s[0]) for s in split if len(s) == 2}
+    if outputs and all(len(s) == 2 for s in split) and len(columns) == 1 and len(outputs) >= 2:
+        estimator = MirkClassifier()
+        estimator.classes_ = _class_labels([_core.decode_name(s[1]) for s in split])
+        column = columns.pop()
+        estimator._target_name = None if column == "class" else column
+    else:
+        estimator = MirkRegressor()
+        estimator.n_outputs_ = network.n_outputs
+        estimator._target_1d = network.n_outputs == 1
+        if outputs and network.n_outputs == 1 and _core.decode_name(outputs[0]) != "y":
+            estimator._target_name = _core.decode_name(outputs[0])
+    estimator.network_ = network
+    estimator.n_features_in_ = network.n_inputs
+    if inputs is not None and inputs != [f"x{i}" for i in range(network.n_inputs)]:
+        estimator.feature_names_in_ = np.array(inputs, dtype=object)
+    return estimator

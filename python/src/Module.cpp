@@ -1,0 +1,134 @@
+// mirk._core: the compiled part of the Python package. The library's
+// failures arrive as Python ones with the same message: a refused argument
+// (TException, a bad parameter structure) as ValueError, a file that cannot
+// be opened or read as OSError naming the file and the line.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <exception>
+#include <string>
+
+#include "Common/Exceptions.h"
+#include "FileHandler/NameCodec.h"
+#include "KQmessage/KQML.h"
+#include "Network.h"
+#include "Training.h"
+
+namespace py = pybind11;
+using mirk::python::InArray;
+using mirk::python::Names;
+using mirk::python::Network;
+
+namespace {
+
+void Translate(std::exception_ptr failure) {
+  try {
+    if (failure) std::rethrow_exception(failure);
+  } catch (const mirk::FileTools::Error& e) {
+    std::string place = e.GetFileName();
+    if (e.GetLine() > 0) place += (place.empty() ? "line " : ":") + std::to_string(e.GetLine());
+    const std::string message = place.empty() ? e.GetMessage() : place + ": " + e.GetMessage();
+    // A text that is no file is a refused argument.
+    PyErr_SetString(e.GetFileName().empty() ? PyExc_ValueError : PyExc_OSError, message.c_str());
+  } catch (const mirk::TException& e) {
+    PyErr_SetString(PyExc_ValueError, e.GetMessage() != nullptr ? e.GetMessage() : "");
+  } catch (const mirk::TKQstructure::Error& e) {
+    PyErr_SetString(PyExc_ValueError, e.what());
+  }
+}
+
+py::dict NamesDict(const Names& names) {
+  py::dict d;
+  d["inputs"] = names.inputs;
+  d["conditions"] = names.conditions;
+  d["outputs"] = names.outputs;
+  d["actions"] = names.actions;
+  return d;
+}
+
+Names NamesFrom(const py::dict& d) {
+  const auto list = [&](const char* key) {
+    if (!d.contains(key)) throw py::value_error(std::string("names lack '") + key + "'");
+    return d[key].cast<std::vector<std::string>>();
+  };
+  return {list("inputs"), list("conditions"), list("outputs"), list("actions")};
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_core, m) {
+  m.doc() = "The compiled core of the mirk package; use the names mirk exports.";
+  py::register_exception_translator(Translate);
+
+  py::class_<Network>(m, "Network",
+                      "A Mirk network: recall of numpy rows, structure, weights, rules. Pickles as its "
+                      "network file's text.")
+      .def_static("load", &Network::Load, py::arg("path"), "The Mirk network of a network file.")
+      .def_static("from_text", &Network::FromText, py::arg("text"), "The Mirk network of a network file's text.")
+      .def("to_text", &Network::ToText, "The network file's text.")
+      .def("save", &Network::Save, py::arg("path"), "Writes the network file.")
+      .def_property_readonly("n_inputs", &Network::Inputs)
+      .def_property_readonly("n_outputs", &Network::Outputs)
+      .def_property_readonly("n_rules", &Network::Rules)
+      .def_property_readonly("input_mf", &Network::InputMF)
+      .def_property_readonly("output_mf", &Network::OutputMF)
+      .def("recall", &Network::Recall, py::arg("X"),
+           "The outputs (rows, n_outputs) of rows X (rows, n_inputs), each bit for bit the network's "
+           "recall of its row. Any thread may recall at the same time.")
+      .def("explain", &Network::Explain, py::arg("X"),
+           "Per row of X the values of the layers: a dict of 2-D arrays 'conditions' (memberships), "
+           "'rules' (firing strengths), 'actions' and 'outputs'.")
+      .def("weights", &Network::Weights, py::arg("layer"),
+           "Weight layer 1 (condition centres), 2 (conditions x rules), 3 (rules x actions) or 4 "
+           "(action centres), as a copy.")
+      .def("exists", &Network::Exists, py::arg("layer"), "Where the layer's arcs exist (not pruned).")
+      .def("trainable", &Network::Trainable, py::arg("layer"), "Where training may change the layer's weights.")
+      .def("set_weights", &Network::SetWeights, py::arg("layer"), py::arg("weights"),
+           "Writes the layer's trainable weights from an array shaped as weights(layer) gives it; frozen "
+           "and pruned ones keep their values, as training keeps them.")
+      .def(
+          "rules",
+          [](const Network& n, const std::optional<py::dict>& names, double threshold) {
+            return n.RuleTexts(names ? std::optional<Names>(NamesFrom(*names)) : std::nullopt, threshold);
+          },
+          py::arg("names") = py::none(), py::arg("threshold") = 0.0,
+          "The rules the library extracts, one text a rule, named by names (a dict of lists 'inputs', "
+          "'conditions', 'outputs', 'actions') or the default names.")
+      .def(
+          "default_names", [](const Network& n) { return NamesDict(n.DefaultNames()); },
+          "The default names: InputA, ..., OutputA, ..., and A, B, ... for the membership functions.")
+      .def(
+          "label_text", [](const Network& n, const py::dict& names) { return n.LabelText(NamesFrom(names)); },
+          py::arg("names"), "A label file's text of the names, each a token (encode_name).")
+      .def(
+          "read_label_text", [](const Network& n, const std::string& text) { return NamesDict(n.ReadLabelText(text)); },
+          py::arg("text"), "The names, as tokens, of a label file's text that fits the network.")
+      .def("to_onnx", &Network::ToOnnx, "The bytes of an ONNX model (input X, output Y) that recalls the network.")
+      .def(py::pickle([](const Network& n) { return n.ToText(); },
+                      [](const std::string& text) { return Network::FromText(text); }));
+
+  m.def("encode_name", &mirk::EncodeName, py::arg("name"), "A name as a label file's token: %XX for special bytes.");
+  m.def("decode_name", &mirk::DecodeName, py::arg("token"), "The name a label file's token stands for.");
+
+  m.def(
+      "train",
+      [](const InArray& x, const InArray& y, const std::optional<InArray>& xValidation,
+         const std::optional<InArray>& yValidation, std::vector<int> inputMF, int rules, std::vector<int> outputMF,
+         std::string method, std::string error, int epochs, int patience, int restarts, std::uint32_t initSeed,
+         std::uint32_t seed, double learningRate, int batch, int memory, double initRange,
+         std::optional<std::string> penalty, bool freeEnds, bool exact) {
+        mirk::python::TrainSettings s{std::move(inputMF), rules, std::move(outputMF), std::move(method),
+                                      std::move(error), epochs, patience, restarts, initSeed, seed, learningRate,
+                                      batch, memory, initRange, std::move(penalty), freeEnds, exact};
+        return mirk::python::Train(x, y, xValidation, yValidation, s);
+      },
+      py::arg("X"), py::arg("Y"), py::arg("X_validation"), py::arg("Y_validation"), py::kw_only(),
+      py::arg("input_mf"), py::arg("rules"), py::arg("output_mf"), py::arg("method") = "lbfgs",
+      py::arg("error") = "squares", py::arg("epochs") = 500, py::arg("patience") = 50, py::arg("restarts") = 1,
+      py::arg("init_seed") = 1, py::arg("seed") = 1, py::arg("learning_rate") = 0.01, py::arg("batch") = 32,
+      py::arg("memory") = 10, py::arg("init_range") = 1.0, py::arg("penalty") = py::none(),
+      py::arg("free_ends") = false, py::arg("exact") = false,
+      "Trains a new network of the shape on rows X and targets Y (validation rows optional), as `mirk train` "
+      "does with the same options; returns (network, summary).");
+}

@@ -1,0 +1,116 @@
+#include "Training.h"
+
+#include <memory>
+#include <span>
+#include <string>
+#include <utility>
+
+#include "DataObject/Data.h"
+#include "KQmessage/KQML.h"
+#include "NeuralNets/Random.h"
+#include "Training/MirkTraining.h"
+
+namespace mirk::python {
+
+namespace {
+
+// Rows of x with the targets of y as a data set, as the trainer reads them.
+std::unique_ptr<Data> DataSet(const InArray& x, const InArray& y) {
+  if (x.ndim() != 2 || y.ndim() != 2 || x.shape(0) != y.shape(0)) {
+    throw py::value_error("expected 2-D arrays of inputs and targets with one row each");
+  }
+  const auto rows = static_cast<int>(x.shape(0));
+  const auto inputs = static_cast<std::size_t>(x.shape(1)), outputs = static_cast<std::size_t>(y.shape(1));
+  auto data = std::make_unique<Data>(rows, static_cast<int>(inputs), static_cast<int>(outputs), false);
+  for (int r = 0; r < rows; ++r) {
+    data->AppendRow(std::span<const double>(x.data(r, 0), inputs), std::span<const double>(y.data(r, 0), outputs));
+  }
+  return data;
+}
+
+// Rule weights drawn as InitWeights draws them (each pruneable set to-major,
+// layer 2 before layer 3), from a generator of the caller's seed instead of
+// the process-wide one, so that a fit depends on its arguments alone.
+void DrawRuleWeights(TMirk& network, std::uint32_t seed, double range) {
+  TRandom random(seed);
+  for (int layer = 2; layer <= 3; ++layer) {
+    std::vector<double> weights = network.GetWeightLayer(layer);
+    const int destinations = network.GetLayer(layer + 1)->GetNumNeurons();
+    const std::size_t sources = weights.size() / static_cast<std::size_t>(destinations);
+    for (int to = 0; to < destinations; ++to) {
+      for (std::size_t from = 0; from < sources; ++from) {
+        weights[from * static_cast<std::size_t>(destinations) + static_cast<std::size_t>(to)] =
+            range == 0.0 ? -range : random.Weight(-range, range);
+      }
+    }
+    network.SetWeightLayer(layer, weights);
+  }
+}
+
+TTrainMethod Method(const std::string& name) {
+  if (name == "lbfgs") return TTrainMethod::Lbfgs;
+  if (name == "adam") return TTrainMethod::Adam;
+  if (name == "marquardt") return TTrainMethod::Marquardt;
+  throw py::value_error("method must be 'lbfgs', 'adam' or 'marquardt', not '" + name + "'");
+}
+
+TErrorKind Error(const std::string& name) {
+  if (name == "squares") return TErrorKind::Squares;
+  if (name == "cross-entropy") return TErrorKind::CrossEntropy;
+  throw py::value_error("error must be 'squares' or 'cross-entropy', not '" + name + "'");
+}
+
+}  // namespace
+
+py::tuple Train(const InArray& x, const InArray& y, const std::optional<InArray>& xValidation,
+                const std::optional<InArray>& yValidation, const TrainSettings& s) {
+  const std::unique_ptr<Data> training = DataSet(x, y);
+  std::unique_ptr<Data> validation;
+  if (xValidation && yValidation) validation = DataSet(*xValidation, *yValidation);
+
+  TTrainOptions options;
+  options.method = Method(s.method);
+  options.error = Error(s.error);
+  options.epochs = s.epochs;
+  options.patience = s.patience;
+  options.restarts = s.restarts;
+  options.seed = s.seed;
+  options.learningRate = s.learningRate;
+  options.batchSize = s.batch;
+  options.memory = s.memory;
+  options.minWeight = -s.initRange;
+  options.maxWeight = s.initRange;
+  options.pinEndCentres = !s.freeEnds;
+  options.exactSigmoid = s.exact;
+  if (s.penalty) options.penalty = *TKQstructure::Parse(*s.penalty);
+
+  TMirkShape shape{s.inputMF, s.rules, s.outputMF};
+  std::unique_ptr<TMirk> network;
+  TTrainResult result;
+  {
+    py::gil_scoped_release release;
+    // A range of 0 draws nothing from the process-wide generator, which
+    // threads must not share.
+    network = NewMirk(shape, *training, 0.0, 0.0);
+    DrawRuleWeights(*network, s.initSeed, s.initRange);
+    result = TrainMirk(*network, *training, validation.get(), options);
+  }
+  py::dict summary;
+  summary["best_restart"] = result.bestRestart;
+  summary["best_epoch"] = result.bestEpoch;
+  summary["train_error"] = result.trainError;
+  summary["validation_error"] = result.validationError;
+  py::array_t<double> curve({static_cast<py::ssize_t>(result.epochs.size()), py::ssize_t{4}});
+  for (std::size_t e = 0; e < result.epochs.size(); ++e) {
+    const TEpochRecord& record = result.epochs[e];
+    double* row = curve.mutable_data(static_cast<py::ssize_t>(e), 0);
+    row[0] = record.restart;
+    row[1] = record.epoch;
+    row[2] = record.trainError;
+    row[3] = record.validationError;
+  }
+  summary["epochs"] = curve;
+  return py::make_tuple(Network(std::move(network)), summary);
+}
+
+}  // namespace mirk::python

@@ -1,0 +1,105 @@
+#include "NeuralNets/ArrayRecall.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <span>
+#include <vector>
+
+#include "Mirk/TMirk.h"
+#include "NeuralNets/TBasicLayer.h"
+#include "support/TestUtil.h"
+
+namespace mirk {
+namespace {
+
+// Two inputs of 3 and 2 functions, 4 rules, outputs of 3 and 2: condition
+// centres spread past the rows' range, so rows fall between and beyond them.
+TMirk MakeNetwork(std::mt19937& random) {
+  const int inputMF[] = {3, 2};
+  const int outputMF[] = {3, 2};
+  TMirk net(2, inputMF, 4, outputMF, 2);
+  std::uniform_real_distribution<double> weight(-3.0, 3.0), centre(0.0, 1.0);
+  for (int layer = 2; layer <= 4; ++layer) {
+    std::vector<double> w = net.GetWeightLayer(layer);
+    for (double& v : w) v = layer == 4 ? centre(random) : weight(random);
+    net.SetWeightLayer(layer, w);
+  }
+  return net;
+}
+
+// 37 rows: two whole blocks of the pass and part of a third.
+TEST(ArrayRecall, EveryRowGetsItsSingleVectorOutputsAndLayerValues) {
+  std::mt19937 random(3);
+  TMirk net = MakeNetwork(random);
+  TMirk single = net;
+  constexpr size_t kRows = 37;
+  std::uniform_real_distribution<double> value(-0.2, 1.2);
+  std::vector<double> inputs(kRows * 2);
+  for (double& v : inputs) v = value(random);
+
+  const int layers[] = {TMirk::kRuleLayer, TMirk::kConditionLayer, TMirk::kRuleLayer};
+  std::vector<double> outputs(kRows * 2, -1.0), rules(kRows * 4), conditions(kRows * 5), rulesAgain(kRows * 4);
+  const std::span<double> values[] = {rules, conditions, rulesAgain};
+  RecallRows(net, kRows, inputs, outputs, layers, values);
+
+  std::vector<double> expected(2);
+  for (size_t r = 0; r < kRows; ++r) {
+    single.Recall(std::span<const double>(inputs).subspan(r * 2, 2), expected);
+    EXPECT_EQ(outputs[r * 2], expected[0]) << "row " << r;
+    EXPECT_EQ(outputs[r * 2 + 1], expected[1]) << "row " << r;
+    for (size_t k = 0; k < 3; ++k) {
+      const std::span<const double> held = single.GetLayer(layers[k])->GetOutputs();
+      for (size_t n = 0; n < held.size(); ++n) {
+        EXPECT_EQ(values[k][r * held.size() + n], held[n]) << "row " << r << ", layer " << layers[k];
+      }
+    }
+  }
+  // The layers end with the last row's values.
+  EXPECT_EQ(net.GetLayer(TMirk::kOutputLayer)->GetOutputs()[1], expected[1]);
+}
+
+TEST(ArrayRecall, NoRowsRecallNothing) {
+  std::mt19937 random(5);
+  TMirk net = MakeNetwork(random);
+  EXPECT_NO_THROW(RecallRows(net, 0, {}, {}));
+}
+
+TEST(ArrayRecall, RefusesArraysThatDoNotFitTheRows) {
+  std::mt19937 random(5);
+  TMirk net = MakeNetwork(random);
+  std::vector<double> in(6), out(6), rules(12), shortRules(11);
+  const int rule[] = {TMirk::kRuleLayer};
+  const int beyond[] = {6};
+  const int negative[] = {-1};
+  const std::span<double> ruleValues[] = {rules};
+  const std::span<double> shortValues[] = {shortRules};
+  struct Case {
+    size_t rows;
+    std::span<const double> inputs;
+    std::span<double> outputs;
+    std::span<const int> layers;
+    std::span<const std::span<double>> values;
+    const char* message;
+  } cases[] = {
+      {3, std::span(in).first(5), out, {}, {}, "Input array does not fit the rows"},
+      {2, in, out, {}, {}, "Input array does not fit the rows"},
+      {3, in, std::span(out).first(5), {}, {}, "Output array does not fit the rows"},
+      {3, in, out, beyond, ruleValues, "Invalid layer number"},
+      {3, in, out, negative, ruleValues, "Invalid layer number"},
+      {3, in, out, rule, shortValues, "Layer values do not fit the rows"},
+      {3, in, out, rule, {}, "Layer values do not fit the rows"},
+      // A row count whose product with the width wraps around.
+      {SIZE_MAX / 2 + 2, in, out, {}, {}, "Input array does not fit the rows"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::fill(out.begin(), out.end(), -1.0);
+    EXPECT_TEXCEPTION(RecallRows(net, c.rows, c.inputs, c.outputs, c.layers, c.values), c.message,
+                      "Bad Parameter", "RecallRows");
+    EXPECT_EQ(out[0], -1.0);  // refused before any row
+  }
+}
+
+}  // namespace
+}  // namespace mirk
