@@ -111,6 +111,21 @@ int DataSetInput::Read(int rows, std::unique_ptr<Data>& first) {
   return AboutFile(o.file.Name(), &o.file.Stream(), [&] { return o.reader->ReadRows(rows, first, second); });
 }
 
+void CheckDataFits(const DataSetInput& input, int inputs, int outputs, bool needExpected) {
+  const DataSetHeader& header = input.Header();
+  if (header.inputs < inputs) {
+    throw CommandError(input.Name() + ": the data set has " + std::to_string(header.inputs) +
+                       " input columns where the network reads " + std::to_string(inputs));
+  }
+  if (needExpected && header.expectedOutputs == 0) {
+    throw CommandError(input.Name() + ": the data set has no expected outputs");
+  }
+  if (header.expectedOutputs > 0 && header.expectedOutputs != outputs) {
+    throw CommandError(input.Name() + ": the data set has " + std::to_string(header.expectedOutputs) +
+                       " expected outputs where the network has " + std::to_string(outputs));
+  }
+}
+
 std::unique_ptr<Data> ReadWholeDataSet(const std::string& path) {
   DataSetInput input(path);
   std::unique_ptr<Data> first;

@@ -76,6 +76,11 @@ class DataSetInput {
   std::unique_ptr<Open> open_;
 };
 
+// Refuses a data set file whose rows cannot go through a network of this
+// many inputs and outputs: fewer input columns, or expected outputs other
+// than the network's (none at all when they are needed).
+void CheckDataFits(const DataSetInput& input, int inputs, int outputs, bool needExpected);
+
 // The first object of a whole data set file ("-": standard input); null
 // when the file has none.
 std::unique_ptr<Data> ReadWholeDataSet(const std::string& path);

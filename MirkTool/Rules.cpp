@@ -1,94 +1,163 @@
-// mirk rules NET [--labels FILE] [--threshold X] [--json]: the rules the
-// library's extraction (ReMirk) finds in a Mirk network, one rule a line,
-// or as JSON for scripts.
+// mirk rules NET [--data DATA] [--json]: the rules of a Mirk network as the
+// network computes them, one rule a line or as JSON for scripts; with a
+// data set, how closely those rules follow the whole network on it.
 #include <CLI/CLI.hpp>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "KQmessage/KQML.h"
-#include "Mirk/RuleExtraction/RuleText.h"
-#include "Mirk/RuleExtraction/TMirkRule.h"
+#include "Common/NumberText.h"
+#include "Mirk/RuleExtraction/DefaultLabels.h"
+#include "Mirk/RuleExtraction/FaithfulRules.h"
+#include "MirkTool/CommandError.h"
 #include "MirkTool/Inputs.h"
 #include "MirkTool/Json.h"
 #include "MirkTool/NumberChecks.h"
 #include "MirkTool/OutputFile.h"
 #include "MirkTool/Subcommand.h"
 #include "MirkTool/Text.h"
-#include "RuleObject/RuleObject.h"
 
 namespace mirk::tool {
 
 namespace {
 
+constexpr int kFidelityStretch = 4096;
+
 struct RulesOptions {
   std::string network;
   std::string labels;
+  std::string data;
   std::string output = "-";
+  TRuleThresholds thresholds;
   double threshold = 0.0;
-  double thresholdIn = 0.0;
-  double thresholdOut = 0.0;
+  bool all = false;
   bool json = false;
 };
 
-// The extraction's parameter structure; the shortest texts keep every digit
-// of the thresholds given.
-std::unique_ptr<TKQstructure> Parameters(const RulesOptions& o, bool in, bool out) {
-  auto parameters = std::make_unique<TKQstructure>("parameters");
-  parameters->SetString("method", "ReMirk");
-  parameters->SetString("threshold", Shortest(o.threshold));
-  if (in) parameters->SetString("thresholdin", Shortest(o.thresholdIn));
-  if (out) parameters->SetString("thresholdout", Shortest(o.thresholdOut));
-  return parameters;
+// The rows of the data set file through the network and its rules, a
+// stretch at a time.
+TRuleFidelity Fidelity(const TMirk& network, const TFaithfulRules& rules, const std::string& path) {
+  TRuleFidelityMeter meter(network, rules);
+  DataSetInput input(path);
+  int inputs = 0, conditions = 0, numRules = 0, actions = 0, outputs = 0;
+  std::vector<int> inputMF, outputMF;
+  network.GetStructure(inputs, conditions, inputMF, numRules, actions, outputMF, outputs);
+  CheckDataFits(input, inputs, outputs, true);
+  do {
+    std::unique_ptr<Data> rows;
+    if (input.Read(kFidelityStretch, rows) == 0) continue;
+    if (rows == nullptr) throw CommandError(input.Name() + ": the data set has no inputs");
+    AboutFile(input.Name(), nullptr, [&] { meter.Add(*rows); });
+  } while (input.RowsLeft() > 0);
+  const TRuleFidelity fidelity = meter.Result();
+  if (fidelity.rows == 0) throw CommandError(input.Name() + ": the data set has no rows");
+  return fidelity;
 }
 
-void AtomJson(JsonWriter& json, const char* kind, const char* variable, const char* mf, double degree) {
+std::string Percent(double share) { return FormatFixed(100.0 * share, 1) + "%"; }
+
+std::string FidelityLine(const TRuleFidelity& f, const TFaithfulRules& rules) {
+  std::string line = "fidelity: ";
+  if (f.classes) {
+    line += "rules accuracy " + Percent(f.rules) + ", network " + Percent(f.network) + ", same class " +
+            Percent(f.agreement);
+  } else {
+    line += "rules RMSE " + FormatGeneral(f.rules, 4) + ", network " + FormatGeneral(f.network, 4) +
+            ", RMS difference " + FormatGeneral(f.agreement, 4);
+  }
+  return line + " (" + std::to_string(f.rows) + (f.rows == 1 ? " row" : " rows") + "; rules show " +
+         std::to_string(rules.arcsShown) + " of " + std::to_string(rules.arcs) + " rule arcs)\n";
+}
+
+// An atom's object, left open for more members: its variable, its
+// membership function, its weight ("degree") and whether it reads "not".
+void BeginAtom(JsonWriter& json, const char* kind, const std::string& variable, const std::string& mf, double weight) {
   json.BeginObject(true);
   json.Member(kind, variable);
   json.Member("is", mf);
   json.Key("degree");
-  json.Number(degree);
-  json.EndObject();
+  json.Number(weight);
+  json.Key("not");
+  json.Bool(weight < 0.0);
 }
 
-// Names come from the labels, which also named the rule set's MF lists.
-std::string RulesJson(const TFuzzyRuleSet& ruleSet, const TMirkLabel& labels) {
+// Every field the rules had when they came from the classic extraction
+// ("if" and "then" atoms with their degree, the weight) stays; the others
+// are new.
+std::string RulesJson(const TFaithfulRules& rules, const TMirkLabel& labels, const TRuleThresholds& thresholds,
+                      const TRuleFidelity* fidelity) {
   std::string text;
   JsonWriter json(text);
   json.BeginObject();
   json.Key("rules");
   json.BeginArray();
-  const int count = ruleSet.Rules != nullptr ? ruleSet.Rules->GetNumRules() : 0;
-  for (int i = 0; i < count; ++i) {
-    const TRule& rule = ruleSet.Rules->GetRule(i);
+  for (const TFaithfulRule& rule : rules.rules) {
     json.BeginObject();
+    json.Member("rule", rule.node);
     json.Key("if");
     json.BeginArray();
-    const TRuleExpression* condition = rule.GetCondition();
-    const TRuleExprList* list = condition != nullptr ? condition->GetExprList() : nullptr;
-    for (int k = 0; list != nullptr && k < list->GetNumSubExpressions(); ++k) {
-      // Extraction makes one "and" list of atoms.
-      if (const TRuleAtom* atom = list->GetSubExpression(k).GetAtom()) {
-        int first = 0;
-        for (int v = 0; v < atom->Variable; ++v) first += labels.GetInputMF()[static_cast<size_t>(v)];
-        AtomJson(json, "input", labels.GetInputName(atom->Variable), labels.GetConditionName(first + atom->MFIndex),
-                 atom->Degree);
-      }
+    for (const TRuleCondition& c : rule.conditions) {
+      BeginAtom(json, "input", NameOfInput(labels, c.input), NameOfCondition(labels, c.node), c.weight);
+      json.EndObject();
     }
     json.EndArray();
     json.Key("then");
     json.BeginArray();
-    const TRuleConsequenceList* consequences = rule.GetConsequences();
-    for (int k = 0; consequences != nullptr && k < consequences->GetNumConsequences(); ++k) {
-      const TRuleAtom& atom = consequences->GetConsequence(k);
-      int first = 0;
-      for (int v = 0; v < atom.Variable; ++v) first += labels.GetOutputMF()[static_cast<size_t>(v)];
-      AtomJson(json, "output", labels.GetOutputName(atom.Variable), labels.GetActionName(first + atom.MFIndex),
-               atom.Degree);
+    for (const TRuleConsequence& q : rule.consequences) {
+      BeginAtom(json, "output", NameOfOutput(labels, q.output), NameOfAction(labels, q.node), q.weight);
+      json.Key("centre");
+      json.Number(q.centre);
+      json.EndObject();
+    }
+    json.EndArray();
+    json.Key("effects");
+    json.BeginArray();
+    for (const TRuleEffect& e : rule.effects) {
+      json.BeginObject(true);
+      json.Member("output", NameOfOutput(labels, e.output));
+      json.Key("centre");
+      json.Number(e.centre);
+      json.Key("mixed");
+      json.Bool(e.mixed);
+      json.EndObject();
     }
     json.EndArray();
     json.EndObject();
   }
   json.EndArray();
+  json.Key("arcs");
+  json.BeginObject(true);
+  json.Member("shown", rules.arcsShown);
+  json.Member("total", rules.arcs);
+  json.EndObject();
+  json.Key("thresholds");
+  json.BeginObject(true);
+  json.Key("condition_share");
+  json.Number(thresholds.condition);
+  json.Key("condition_level");
+  json.Number(thresholds.conditionLevel);
+  json.Key("consequence_share");
+  json.Number(thresholds.consequence);
+  json.Key("rule_share");
+  json.Number(thresholds.rule);
+  json.Key("condition_floor");
+  json.Number(thresholds.minCondition);
+  json.Key("consequence_floor");
+  json.Number(thresholds.minConsequence);
+  json.EndObject();
+  if (fidelity != nullptr) {
+    json.Key("fidelity");
+    json.BeginObject(true);
+    json.Member("rows", static_cast<long>(fidelity->rows));
+    json.Member("measure", fidelity->classes ? "accuracy" : "rmse");
+    json.Key("rules");
+    json.Number(fidelity->rules);
+    json.Key("network");
+    json.Number(fidelity->network);
+    json.Key("agreement");
+    json.Number(fidelity->agreement);
+    json.EndObject();
+  }
   json.EndObject();
   json.Finish();
   return text;
@@ -98,36 +167,87 @@ std::string RulesJson(const TFuzzyRuleSet& ruleSet, const TMirkLabel& labels) {
 
 Action SetupRules(CLI::App& command) {
   auto o = std::make_shared<RulesOptions>();
+  const TRuleThresholds defaults;
+  const auto share = [](double value) { return FormatGeneral(value, 3); };
   command.add_option("NET", o->network, "Mirk network file")->required()->type_name("");
   command.add_option("--labels", o->labels, "Label file naming the variables and membership functions")
       ->type_name("FILE");
   command
+      .add_option("--data", o->data,
+                  "Data set file (inputs and expected outputs) on which to compare the rules with the network")
+      ->type_name("DATA");
+  command
+      .add_option("--condition-share", o->thresholds.condition,
+                  "A condition shows when its weight is at least F times the rule's largest condition weight, "
+                  "in size (default " +
+                      share(defaults.condition) + ")")
+      ->check(FiniteNumber(0.0, 1.0))
+      ->type_name("F");
+  command
+      .add_option(
+          "--condition-level", o->thresholds.conditionLevel,
+          "A condition also shows when its weight reaches X in size (default " + share(defaults.conditionLevel) + ")")
+      ->check(FiniteNumber(0.0))
+      ->type_name("X");
+  command
+      .add_option("--consequence-share", o->thresholds.consequence,
+                  "The same for consequences (default " + share(defaults.consequence) + ")")
+      ->check(FiniteNumber(0.0, 1.0))
+      ->type_name("F");
+  command
+      .add_option("--rule-share", o->thresholds.rule,
+                  "A rule shows when its largest consequence weight is at least F times the largest of any "
+                  "rule (default " +
+                      share(defaults.rule) + ")")
+      ->check(FiniteNumber(0.0, 1.0))
+      ->type_name("F");
+  command.add_flag("--all", o->all, "Show every arc with a weight other than 0: all shares 0");
+  command
       .add_option("--threshold", o->threshold,
-                  "A condition or consequence needs a weight above X (default 0; conditions also above 0)")
+                  "A condition or consequence also needs a weight above X in size (default 0)")
       ->check(FiniteNumber())
       ->type_name("X");
-  auto* in = command.add_option("--threshold-in", o->thresholdIn, "The threshold of the conditions alone")
+  auto* in = command.add_option("--threshold-in", o->thresholds.minCondition, "The same for the conditions alone")
                  ->check(FiniteNumber())
                  ->type_name("X");
-  auto* out = command.add_option("--threshold-out", o->thresholdOut, "The threshold of the consequences alone")
-                  ->check(FiniteNumber())
-                  ->type_name("X");
-  command.add_flag("--json", o->json, "Write the rules as JSON, with every degree");
-  command.add_option("-o,--output", o->output, "File to write ('-': standard output, the default)")
-      ->type_name("FILE");
+  auto* out =
+      command.add_option("--threshold-out", o->thresholds.minConsequence, "The same for the consequences alone")
+          ->check(FiniteNumber())
+          ->type_name("X");
+  command.add_flag("--json", o->json, "Write the rules as JSON, with every weight");
+  command.add_option("-o,--output", o->output, "File to write ('-': standard output, the default)")->type_name("FILE");
   command.footer(
-      "One rule per rule node that has a condition and a consequence strong enough: for each\n"
-      "input the membership function with the greatest weight into the rule node, and every\n"
-      "output membership function the rule node drives with a weight above the threshold.\n"
-      "Each line reads: if INPUT is MF and ... then OUTPUT is MF (WEIGHT) and ...");
+      "One line per rule node that carries weight, numbered as the network numbers its rule nodes\n"
+      "(the numbers of mirk info):\n"
+      "  rule 3: if PetalLength is long and PetalWidth is not short then Virginica is yes (\u2248 1)\n"
+      "A condition with a positive weight reads \"X is A\", one with a negative weight \"X is not A\";\n"
+      "conditions of one input join with \"or\" (\"X is A or B\": its memberships add up). A\n"
+      "consequence reads \"Y is B\" when the rule drives the action B, \"Y is not B\" when it damps\n"
+      "it. The number in parentheses is the centre of that action, in the output's units: where the\n"
+      "action pulls the output. A rule that drives actions of different centres of one output pulls\n"
+      "it both ways: it shows as \"Y \u2248 C [mixed: A, B]\", C being the centre of gravity of the\n"
+      "actions it drives, weighted by its weights into them.\n"
+      "With --data, one more line compares the rules, as a network of the arcs they show alone, with\n"
+      "the whole network on the data set: accuracy for one-hot class targets, otherwise RMSE in the\n"
+      "targets' units, and how often they agree (or the RMS difference of their outputs).");
   return [o, in, out] {
+    if (in->count() == 0) o->thresholds.minCondition = o->threshold;
+    if (out->count() == 0) o->thresholds.minConsequence = o->threshold;
+    if (o->all)
+      o->thresholds.condition = o->thresholds.conditionLevel = o->thresholds.consequence = o->thresholds.rule = 0.0;
     const std::unique_ptr<TMirk> network = LoadMirkNetwork(o->network);
     const std::unique_ptr<TMirkLabel> labels = LabelsFor(o->labels, o->network, *network);
-    std::unique_ptr<TFuzzyRuleSet> ruleSet;
-    AboutFile(o->network, nullptr, [&] {
-      TMirkRule::ExtractRules(*network, ruleSet, Parameters(*o, in->count() > 0, out->count() > 0), labels.get());
-    });
-    WriteOutput(o->output, o->json ? RulesJson(*ruleSet, *labels) : FormatRules(*ruleSet));
+    const TFaithfulRules rules = AboutFile(o->network, nullptr, [&] { return FaithfulRules(*network, o->thresholds); });
+    std::unique_ptr<TRuleFidelity> fidelity;
+    if (!o->data.empty()) fidelity = std::make_unique<TRuleFidelity>(Fidelity(*network, rules, o->data));
+    std::string text;
+    if (o->json) {
+      text = RulesJson(rules, *labels, o->thresholds, fidelity.get());
+    } else {
+      text = FormatFaithfulRules(rules, *labels);
+      if (fidelity) text += FidelityLine(*fidelity, rules);
+    }
+    WriteOutput(o->output, text);
     return 0;
   };
 }

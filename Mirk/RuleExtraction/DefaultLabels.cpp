@@ -1,5 +1,6 @@
 #include "Mirk/RuleExtraction/DefaultLabels.h"
 
+#include <span>
 #include <vector>
 
 #include "Mirk/TMirk.h"
@@ -15,7 +16,36 @@ std::string Letters(long n) {
   return code;
 }
 
+// The position of a membership function within its variable's block.
+int PositionIn(std::span<const int> counts, int index) {
+  for (const int count : counts) {
+    if (index < count) break;
+    index -= count;
+  }
+  return index;
+}
+
 }  // namespace
+
+std::string NameOfInput(const TMirkLabel& labels, int input) {
+  const char* name = labels.GetInputName(input);
+  return name != nullptr ? name : "Input" + Letters(input);
+}
+
+std::string NameOfCondition(const TMirkLabel& labels, int condition) {
+  const char* name = labels.GetConditionName(condition);
+  return name != nullptr ? name : Letters(PositionIn(labels.GetInputMF(), condition));
+}
+
+std::string NameOfOutput(const TMirkLabel& labels, int output) {
+  const char* name = labels.GetOutputName(output);
+  return name != nullptr ? name : "Output" + Letters(output);
+}
+
+std::string NameOfAction(const TMirkLabel& labels, int action) {
+  const char* name = labels.GetActionName(action);
+  return name != nullptr ? name : Letters(PositionIn(labels.GetOutputMF(), action));
+}
 
 std::string IndexToLetters(long n) {
   constexpr int kDigits = 5;

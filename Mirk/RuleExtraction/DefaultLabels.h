@@ -19,6 +19,14 @@ class TMirk;
 // ones too (-1 gives "ZZZZZ").
 MIRK_API std::string IndexToLetters(long n);
 
+// The name the label set gives an input, condition, output or action, or
+// where it has none the default label's ("InputB", "C"). The index must lie
+// within the set's counts, as for its Get...Name operations.
+MIRK_API std::string NameOfInput(const TMirkLabel& labels, int input);
+MIRK_API std::string NameOfCondition(const TMirkLabel& labels, int condition);
+MIRK_API std::string NameOfOutput(const TMirkLabel& labels, int output);
+MIRK_API std::string NameOfAction(const TMirkLabel& labels, int action);
+
 // The default label set of the network, sized from its structure. Every
 // name is set; none contains a blank.
 MIRK_API std::unique_ptr<TMirkLabel> GenerateLabels(const TMirk& network);

@@ -82,5 +82,20 @@ TEST(GenerateLabels, CodesPastZGoOnAtBAWithoutBlanks) {
   EXPECT_EQ(actions[28], "BA");
 }
 
+TEST(GenerateLabels, NamesMissingFromASetAreTheDefaultOnes) {
+  // Inputs of 3 and 2 MFs, outputs of 2 and 3; only a few names set.
+  TMirkLabel labels(2, std::vector<int>{3, 2}, 2, std::vector<int>{2, 3});
+  labels.SetInputName(0, "temperature");
+  labels.SetConditionName(1, "mild");
+  labels.SetActionName(4, "fast");
+  EXPECT_EQ(NameOfInput(labels, 0), "temperature");
+  EXPECT_EQ(NameOfInput(labels, 1), "InputB");
+  EXPECT_EQ(NameOfCondition(labels, 1), "mild");
+  EXPECT_EQ(NameOfCondition(labels, 4), "B");  // second MF of the second input
+  EXPECT_EQ(NameOfOutput(labels, 1), "OutputB");
+  EXPECT_EQ(NameOfAction(labels, 3), "B");
+  EXPECT_EQ(NameOfAction(labels, 4), "fast");
+}
+
 }  // namespace
 }  // namespace mirk
