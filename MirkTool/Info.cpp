@@ -1,12 +1,19 @@
-// mirk info NET [--json]: what a network file holds.
+// mirk info NET [--labels FILE] [--json]: what a network file holds; for a
+// Mirk network also its variables with their named centres and its rule
+// nodes, numbered as mirk rules numbers them.
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Common/NumberText.h"
 #include "Mirk/RuleExtraction/DefaultLabels.h"
+#include "Mirk/RuleExtraction/FaithfulRules.h"
 #include "Mirk/TMirk.h"
+#include "MirkTool/CommandError.h"
 #include "MirkTool/Inputs.h"
 #include "MirkTool/Json.h"
 #include "MirkTool/OutputFile.h"
@@ -39,6 +46,16 @@ struct SetInfo {
 struct VariableInfo {
   std::string name;
   std::vector<double> centres;
+  std::vector<std::string> functions;  // the membership functions' names
+};
+
+// One rule node: its existing arcs in and out, its largest consequence
+// weight in size, and whether mirk rules shows it.
+struct RuleInfo {
+  int conditions = 0;
+  int consequences = 0;
+  double strongest = 0.0;
+  bool shown = false;
 };
 
 struct NetworkInfo {
@@ -50,6 +67,7 @@ struct NetworkInfo {
   bool isMirk = false;
   std::vector<VariableInfo> inputs;
   int rules = 0;
+  std::vector<RuleInfo> ruleNodes;
   std::vector<VariableInfo> outputs;
 };
 
@@ -72,7 +90,28 @@ std::vector<VariableInfo> Variables(const std::vector<double>& centres, const st
   return variables;
 }
 
-NetworkInfo Describe(TBasicNetwork& network) {
+std::vector<RuleInfo> RuleNodes(const TMirk& network, int rules, int conditions, int actions) {
+  std::vector<RuleInfo> nodes(static_cast<size_t>(rules));
+  const std::vector<double> in = network.GetWeightLayer(2), out = network.GetWeightLayer(3);
+  for (int r = 0; r < rules; ++r) {
+    RuleInfo& node = nodes[static_cast<size_t>(r)];
+    bool exists = false;
+    for (int c = 0; c < conditions; ++c) {
+      network.WeightExists(2, c, r, exists);
+      node.conditions += exists;
+    }
+    for (int a = 0; a < actions; ++a) {
+      network.WeightExists(3, r, a, exists);
+      if (!exists) continue;
+      ++node.consequences;
+      node.strongest = std::max(node.strongest, std::abs(out[static_cast<size_t>(r * actions + a)]));
+    }
+  }
+  for (const TFaithfulRule& rule : FaithfulRules(network).rules) nodes[static_cast<size_t>(rule.node)].shown = true;
+  return nodes;
+}
+
+NetworkInfo Describe(TBasicNetwork& network, const std::string& labelFile) {
   NetworkInfo info;
   info.type = network.GetNetworkNType();
   info.inputLayer = network.GetInLayer();
@@ -83,56 +122,88 @@ NetworkInfo Describe(TBasicNetwork& network) {
     if (layer == nullptr) {
       info.layers.push_back({i, "none", 0, "none"});
     } else {
-      info.layers.push_back(
-          {i, layer->GetLayerNType(), layer->GetNumNeurons(), FunctionName(network, *layer)});
+      info.layers.push_back({i, layer->GetLayerNType(), layer->GetNumNeurons(), FunctionName(network, *layer)});
     }
   }
   for (int from = 0; from < n; ++from) {
     for (int to = 0; to < n; ++to) {
       TBasicConnections* set = network.GetConnections(from, to);
       if (!set->IsConnected()) continue;
-      info.sets.push_back({from, to, set->GetConnectionsNType(), set->GetNumWeights(FMaskExists),
-                           set->GetNumWeights(FMaskAll)});
+      info.sets.push_back(
+          {from, to, set->GetConnectionsNType(), set->GetNumWeights(FMaskExists), set->GetNumWeights(FMaskAll)});
     }
   }
-  if (const auto* mirk = dynamic_cast<const TMirk*>(&network)) {
+  const auto* mirk = dynamic_cast<const TMirk*>(&network);
+  if (mirk == nullptr && !labelFile.empty()) {
+    throw CommandError(labelFile + ": labels name the parts of a Mirk network, not of a network of type " + info.type);
+  }
+  if (mirk != nullptr) {
     info.isMirk = true;
     int inputs, conditions, actions, outputs;
     std::vector<int> inputMF, outputMF;
     mirk->GetStructure(inputs, conditions, inputMF, info.rules, actions, outputMF, outputs);
-    const std::unique_ptr<TMirkLabel> labels = GenerateLabels(*mirk);
+    const std::unique_ptr<TMirkLabel> labels = LabelsFor(labelFile, *mirk);
     info.inputs = Variables(mirk->GetWeightLayer(1), inputMF);
-    for (int i = 0; i < inputs; ++i) info.inputs[static_cast<size_t>(i)].name = labels->GetInputName(i);
+    int condition = 0;
+    for (int i = 0; i < inputs; ++i) {
+      VariableInfo& v = info.inputs[static_cast<size_t>(i)];
+      v.name = NameOfInput(*labels, i);
+      for (size_t k = 0; k < v.centres.size(); ++k) v.functions.push_back(NameOfCondition(*labels, condition++));
+    }
     info.outputs = Variables(mirk->GetWeightLayer(4), outputMF);
-    for (int i = 0; i < outputs; ++i) info.outputs[static_cast<size_t>(i)].name = labels->GetOutputName(i);
+    int action = 0;
+    for (int i = 0; i < outputs; ++i) {
+      VariableInfo& v = info.outputs[static_cast<size_t>(i)];
+      v.name = NameOfOutput(*labels, i);
+      for (size_t k = 0; k < v.centres.size(); ++k) v.functions.push_back(NameOfAction(*labels, action++));
+    }
+    info.ruleNodes = RuleNodes(*mirk, info.rules, conditions, actions);
   }
   return info;
 }
 
-std::string Joined(const std::vector<double>& values) {
+// Centres and weights in text: six significant digits, or every digit.
+std::string Number(double value, bool allDigits) { return allDigits ? Shortest(value) : FormatGeneral(value, 6); }
+
+// "short 4.3, medium 6, long 7.7"
+std::string Centres(const VariableInfo& v, bool allDigits) {
   std::string text;
-  for (const double v : values) {
-    if (!text.empty()) text += ' ';
-    AppendShortest(text, v);
+  for (size_t k = 0; k < v.centres.size(); ++k) {
+    if (k > 0) text += ", ";
+    text += v.functions[k] + " " + Number(v.centres[k], allDigits);
   }
   return text;
 }
 
-void AppendVariables(std::string& out, const char* kind, const std::vector<VariableInfo>& variables) {
+void AppendVariables(std::string& out, const char* kind, const std::vector<VariableInfo>& variables, bool allDigits) {
   TextTable table({true, false, true, false});
   table.Add({kind, "name", "memberships", "centres"});
   for (size_t i = 0; i < variables.size(); ++i) {
     const VariableInfo& v = variables[i];
-    table.Add({std::to_string(i), v.name, std::to_string(v.centres.size()), Joined(v.centres)});
+    table.Add({std::to_string(i), v.name, std::to_string(v.centres.size()), Centres(v, allDigits)});
   }
   out += '\n';
   table.AppendTo(out);
 }
 
-std::string AsText(const NetworkInfo& info) {
+void AppendRules(std::string& out, const NetworkInfo& info, bool allDigits) {
+  out += "\nrules  " + std::to_string(info.rules) + "\n";
+  if (info.ruleNodes.empty()) return;
+  TextTable table({true, true, true, true, false});
+  table.Add({"rule", "conditions", "consequences", "strongest", "shown"});
+  for (size_t r = 0; r < info.ruleNodes.size(); ++r) {
+    const RuleInfo& node = info.ruleNodes[r];
+    table.Add({std::to_string(r), std::to_string(node.conditions), std::to_string(node.consequences),
+               Number(node.strongest, allDigits), node.shown ? "yes" : "no"});
+  }
+  out += '\n';
+  table.AppendTo(out);
+}
+
+std::string AsText(const NetworkInfo& info, bool allDigits) {
   std::string out = "network  " + info.type + "\n";
-  out += "layers   " + std::to_string(info.layers.size()) + " (input layer " +
-         std::to_string(info.inputLayer) + ", output layer " + std::to_string(info.outputLayer) + ")\n\n";
+  out += "layers   " + std::to_string(info.layers.size()) + " (input layer " + std::to_string(info.inputLayer) +
+         ", output layer " + std::to_string(info.outputLayer) + ")\n\n";
   TextTable layers({true, false, true, false});
   layers.Add({"layer", "type", "neurons", "function"});
   for (const LayerInfo& l : info.layers) {
@@ -143,14 +214,14 @@ std::string AsText(const NetworkInfo& info) {
   TextTable sets({true, true, false, true, true});
   sets.Add({"from", "to", "connections", "arcs", "trainable"});
   for (const SetInfo& s : info.sets) {
-    sets.Add({std::to_string(s.from), std::to_string(s.to), s.type, std::to_string(s.arcs),
-              std::to_string(s.trainable)});
+    sets.Add(
+        {std::to_string(s.from), std::to_string(s.to), s.type, std::to_string(s.arcs), std::to_string(s.trainable)});
   }
   sets.AppendTo(out);
   if (info.isMirk) {
-    AppendVariables(out, "input", info.inputs);
-    out += "\nrules  " + std::to_string(info.rules) + "\n";
-    AppendVariables(out, "output", info.outputs);
+    AppendVariables(out, "input", info.inputs, allDigits);
+    AppendRules(out, info, allDigits);
+    AppendVariables(out, "output", info.outputs, allDigits);
   }
   return out;
 }
@@ -165,6 +236,10 @@ void AppendVariablesJson(JsonWriter& json, const char* key, const std::vector<Va
     json.Key("centres");
     json.BeginArray();
     for (const double c : v.centres) json.Number(c);
+    json.EndArray();
+    json.Key("functions");
+    json.BeginArray();
+    for (const std::string& f : v.functions) json.String(f);
     json.EndArray();
     json.EndObject();
   }
@@ -204,6 +279,21 @@ std::string AsJson(const NetworkInfo& info) {
   if (info.isMirk) {
     AppendVariablesJson(json, "inputs", info.inputs);
     json.Member("rules", info.rules);
+    json.Key("rule_nodes");
+    json.BeginArray();
+    for (size_t r = 0; r < info.ruleNodes.size(); ++r) {
+      const RuleInfo& node = info.ruleNodes[r];
+      json.BeginObject(true);
+      json.Member("rule", static_cast<long>(r));
+      json.Member("conditions", node.conditions);
+      json.Member("consequences", node.consequences);
+      json.Key("strongest");
+      json.Number(node.strongest);
+      json.Key("shown");
+      json.Bool(node.shown);
+      json.EndObject();
+    }
+    json.EndArray();
     AppendVariablesJson(json, "outputs", info.outputs);
   }
   json.EndObject();
@@ -213,7 +303,9 @@ std::string AsJson(const NetworkInfo& info) {
 
 struct InfoOptions {
   std::string network;
+  std::string labels;
   bool json = false;
+  bool allDigits = false;
 };
 
 }  // namespace
@@ -221,15 +313,22 @@ struct InfoOptions {
 Action SetupInfo(CLI::App& command) {
   auto options = std::make_shared<InfoOptions>();
   command.add_option("NET", options->network, "Network file")->required()->type_name("");
+  command.add_option("--labels", options->labels, "Label file naming the variables and membership functions")
+      ->type_name("FILE");
   command.add_flag("--json", options->json, "Write JSON instead of text");
+  command.add_flag("--all-digits", options->allDigits,
+                   "Write centres and weights with every digit that reads back exactly (default: 6 significant)");
   command.footer(
       "Prints the network's type, its layers with sizes and activation functions and its\n"
       "connection sets with existing and trainable arcs; for a Mirk network also its inputs\n"
-      "and outputs with their membership centres (named by the default labels) and its rules.");
+      "and outputs with their membership functions' names and centres (named by the default\n"
+      "labels or those of the label file), and its rule nodes, numbered as mirk rules numbers\n"
+      "them, with their existing arcs in and out, their largest consequence weight in size and\n"
+      "whether mirk rules shows them. JSON always holds every digit.");
   return [options] {
     const std::unique_ptr<TBasicNetwork> network = LoadAnyNetwork(options->network);
-    const NetworkInfo info = AboutFile(options->network, nullptr, [&] { return Describe(*network); });
-    WriteOutput("-", options->json ? AsJson(info) : AsText(info));
+    const NetworkInfo info = AboutFile(options->network, nullptr, [&] { return Describe(*network, options->labels); });
+    WriteOutput("-", options->json ? AsJson(info) : AsText(info, options->allDigits));
     return 0;
   };
 }
