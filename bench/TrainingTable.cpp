@@ -1,8 +1,10 @@
 // The training table: each problem of bench/TrainingProblems.h trained in
 // a few ways, one row each with the error on the test rows and on the
-// training rows, the rule nodes of the network trained and the seconds of
-// one training (NewMirk and training; the mean over the folds of
-// cross-validation, the median over --runs runs).
+// training rows, the rule nodes of the network trained, the seconds of one
+// training (NewMirk and training; the mean over the folds of
+// cross-validation, the median over --runs runs), and the test error of the
+// rules mirk rules prints, as a network of the arcs they show, with the
+// share of the rule arcs they show.
 //
 //   training_table [--runs N] [--write DIR] [FILTER]
 //
@@ -25,6 +27,7 @@
 #include "DataObject/Data.h"
 #include "FileHandler/Filer.h"
 #include "KQmessage/KQML.h"
+#include "Mirk/RuleExtraction/FaithfulRules.h"
 #include "Mirk/TMirk.h"
 #include "NeuralNets/Random.h"
 #include "Training/MirkTraining.h"
@@ -264,8 +267,11 @@ double ErrorOf(Measure m, const Trained& net, const Data& data) {
   return rmse / std::sqrt(spread / n);
 }
 
+// The printed rules (mirk rules' defaults) as a network of the arcs they
+// show: its test error, and the share of the rule arcs they show.
 struct Row {
   double test = 0.0, train = 0.0, rules = 0.0, seconds = 0.0;
+  double rulesTest = 0.0, arcsShown = 0.0;
 };
 
 Row Run(const Problem& p, const Way& way, int runs) {
@@ -284,9 +290,13 @@ Row Run(const Problem& p, const Way& way, int runs) {
       std::vector<int> inputMF, outputMF;
       net.net->GetStructure(inputs, conditions, inputMF, rules, actions, outputMF, outputs);
       sum.rules += rules;
+      const TFaithfulRules printed = FaithfulRules(*net.net);
+      const Trained asRules{std::make_unique<TMirk>(RulesNetwork(*net.net, printed)), net.low, net.high};
+      sum.rulesTest += ErrorOf(p.measure, asRules, *s.test);
+      sum.arcsShown += static_cast<double>(printed.arcsShown) / std::max(printed.arcs, 1);
     }
     const double folds = static_cast<double>(p.splits.size());
-    row = {sum.test / folds, sum.train / folds, sum.rules / folds, 0.0};
+    row = {sum.test / folds, sum.train / folds, sum.rules / folds, 0.0, sum.rulesTest / folds, sum.arcsShown / folds};
     times.push_back(seconds / folds);
   }
   std::sort(times.begin(), times.end());
@@ -349,7 +359,8 @@ int main(int argc, char** argv) {
       for (const Way& way : WaysOf(p)) {
         if (!std::regex_search("Training/" + p.file + "/" + way.name, pick)) continue;
         if (!header) {
-          std::cout << "| problem | training | test | train | rules | seconds |\n|---|---|---|---|---|---|\n";
+          std::cout << "| problem | training | test | train | rules | seconds | printed rules, test | arcs shown |\n"
+                       "|---|---|---|---|---|---|---|---|\n";
           header = true;
         }
         const Row row = Run(p, way, runs);
@@ -357,7 +368,9 @@ int main(int argc, char** argv) {
         const double scale = p.measure == Measure::Accuracy ? 100.0 : 1.0;
         std::cout << "| " << p.name << " (" << MeasureName(p.measure) << ") | " << way.name << " | "
                   << Number(scale * row.test, format) << " | " << Number(scale * row.train, format) << " | "
-                  << Number(row.rules, "%.3g") << " | " << Number(row.seconds, "%.2f") << " |" << std::endl;
+                  << Number(row.rules, "%.3g") << " | " << Number(row.seconds, "%.2f") << " | "
+                  << Number(scale * row.rulesTest, format) << " | " << Number(100.0 * row.arcsShown, "%.0f%%") << " |"
+                  << std::endl;
       }
     }
   } catch (const std::exception& e) {
