@@ -51,6 +51,19 @@ TEST_F(MirkToolTest, RulesAreWrittenOneALineNumberedByRuleNode) {
   EXPECT_EQ(ReadFile(out), all);
 }
 
+TEST_F(MirkToolTest, PruningPrintedArcsShowsInTheRules) {
+  // Below 2.7 go InputB's conditions of rules 0 and 1 (2.6 and 2.2) and
+  // rule 4, whose only consequence weighs 2.49.
+  const std::string pruned = Path("pruned.mirk").string();
+  ExpectResult(Run({"prune", Fan(), "--threshold", "2.7", "-o", pruned}), 0, "pruned: 4 arcs, 1 rules\n", "");
+  ExpectResult(Run({"rules", pruned}), 0,
+               "rule 0: if InputA is A then OutputA is A (\u2248 0.0473)\n"
+               "rule 1: if InputA is B then OutputA is B (\u2248 0.519)\n"
+               "rule 2: if InputA is B and InputB is B then OutputA is B (\u2248 0.519)\n"
+               "rule 3: if InputA is C then OutputA is C (\u2248 0.962)\n",
+               "");
+}
+
 TEST_F(MirkToolTest, RulesAsJsonKeepTheClassicFieldsAndAddTheirOwn) {
   ExpectResult(Run({"rules", Fan(), "--rule-share", "1", "--json"}), 0,
                "{\n"
