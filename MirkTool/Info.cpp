@@ -111,7 +111,7 @@ std::vector<RuleInfo> RuleNodes(const TMirk& network, int rules, int conditions,
   return nodes;
 }
 
-NetworkInfo Describe(TBasicNetwork& network, const std::string& labelFile) {
+NetworkInfo Describe(TBasicNetwork& network, const std::string& networkPath, const std::string& labelFile) {
   NetworkInfo info;
   info.type = network.GetNetworkNType();
   info.inputLayer = network.GetInLayer();
@@ -142,7 +142,7 @@ NetworkInfo Describe(TBasicNetwork& network, const std::string& labelFile) {
     int inputs, conditions, actions, outputs;
     std::vector<int> inputMF, outputMF;
     mirk->GetStructure(inputs, conditions, inputMF, info.rules, actions, outputMF, outputs);
-    const std::unique_ptr<TMirkLabel> labels = LabelsFor(labelFile, *mirk);
+    const std::unique_ptr<TMirkLabel> labels = LabelsFor(labelFile, networkPath, *mirk);
     info.inputs = Variables(mirk->GetWeightLayer(1), inputMF);
     int condition = 0;
     for (int i = 0; i < inputs; ++i) {
@@ -313,7 +313,9 @@ struct InfoOptions {
 Action SetupInfo(CLI::App& command) {
   auto options = std::make_shared<InfoOptions>();
   command.add_option("NET", options->network, "Network file")->required()->type_name("");
-  command.add_option("--labels", options->labels, "Label file naming the variables and membership functions")
+  command
+      .add_option("--labels", options->labels,
+                  "Label file naming the variables and membership functions (default: the one beside NET)")
       ->type_name("FILE");
   command.add_flag("--json", options->json, "Write JSON instead of text");
   command.add_flag("--all-digits", options->allDigits,
@@ -321,13 +323,14 @@ Action SetupInfo(CLI::App& command) {
   command.footer(
       "Prints the network's type, its layers with sizes and activation functions and its\n"
       "connection sets with existing and trainable arcs; for a Mirk network also its inputs\n"
-      "and outputs with their membership functions' names and centres (named by the default\n"
-      "labels or those of the label file), and its rule nodes, numbered as mirk rules numbers\n"
-      "them, with their existing arcs in and out, their largest consequence weight in size and\n"
-      "whether mirk rules shows them. JSON always holds every digit.");
+      "and outputs with their membership functions' names and centres (named by the label file\n"
+      "beside it, or --labels, or the default labels), and its rule nodes, numbered as mirk\n"
+      "rules numbers them, with their existing arcs in and out, their largest consequence weight\n"
+      "in size and whether mirk rules shows them. JSON always holds every digit.");
   return [options] {
     const std::unique_ptr<TBasicNetwork> network = LoadAnyNetwork(options->network);
-    const NetworkInfo info = AboutFile(options->network, nullptr, [&] { return Describe(*network, options->labels); });
+    const NetworkInfo info =
+        AboutFile(options->network, nullptr, [&] { return Describe(*network, options->network, options->labels); });
     WriteOutput("-", options->json ? AsJson(info) : AsText(info, options->allDigits));
     return 0;
   };

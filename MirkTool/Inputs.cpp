@@ -111,18 +111,16 @@ int DataSetInput::Read(int rows, std::unique_ptr<Data>& first) {
   return AboutFile(o.file.Name(), &o.file.Stream(), [&] { return o.reader->ReadRows(rows, first, second); });
 }
 
-void CheckDataFits(const DataSetInput& input, int inputs, int outputs, bool needExpected) {
-  const DataSetHeader& header = input.Header();
-  if (header.inputs < inputs) {
-    throw CommandError(input.Name() + ": the data set has " + std::to_string(header.inputs) +
-                       " input columns where the network reads " + std::to_string(inputs));
+void CheckDataFits(const std::string& name, long inputs, long expected, int networkInputs, int networkOutputs,
+                   bool needExpected) {
+  if (inputs < networkInputs) {
+    throw CommandError(name + ": the data set has " + std::to_string(inputs) +
+                       " input columns where the network reads " + std::to_string(networkInputs));
   }
-  if (needExpected && header.expectedOutputs == 0) {
-    throw CommandError(input.Name() + ": the data set has no expected outputs");
-  }
-  if (header.expectedOutputs > 0 && header.expectedOutputs != outputs) {
-    throw CommandError(input.Name() + ": the data set has " + std::to_string(header.expectedOutputs) +
-                       " expected outputs where the network has " + std::to_string(outputs));
+  if (needExpected && expected == 0) throw CommandError(name + ": the data set has no expected outputs");
+  if (expected > 0 && expected != networkOutputs) {
+    throw CommandError(name + ": the data set has " + std::to_string(expected) +
+                       " expected outputs where the network has " + std::to_string(networkOutputs));
   }
 }
 

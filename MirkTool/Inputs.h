@@ -76,10 +76,12 @@ class DataSetInput {
   std::unique_ptr<Open> open_;
 };
 
-// Refuses a data set file whose rows cannot go through a network of this
-// many inputs and outputs: fewer input columns, or expected outputs other
-// than the network's (none at all when they are needed).
-void CheckDataFits(const DataSetInput& input, int inputs, int outputs, bool needExpected);
+// Refuses the data set file `name` when its rows, of `inputs` input
+// columns and `expected` expected outputs, cannot go through a network of
+// networkInputs and networkOutputs: fewer input columns, or expected
+// outputs other than the network's (none at all when they are needed).
+void CheckDataFits(const std::string& name, long inputs, long expected, int networkInputs, int networkOutputs,
+                   bool needExpected);
 
 // The first object of a whole data set file ("-": standard input); null
 // when the file has none.

@@ -1,6 +1,6 @@
 // mirk plot NET [-o FILE.svg] [--labels FILE] [--data DATA]: one panel per
 // input and per output with its membership triangles, as a self-contained
-// SVG image; with a data set, the distribution of each variable's values
+// SVG image; with a data file, the distribution of each input's values
 // under its functions.
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -15,8 +15,12 @@
 #include "DataObject/Data.h"
 #include "Mirk/RuleExtraction/DefaultLabels.h"
 #include "Mirk/RuleExtraction/FaithfulRules.h"
+#include "Mirk/RuleExtraction/ReadableLabels.h"
 #include "Mirk/TMirk.h"
 #include "MirkTool/CommandError.h"
+#include "MirkTool/CsvInput.h"
+#include "MirkTool/DataFiles.h"
+#include "MirkTool/InputFile.h"
 #include "MirkTool/Inputs.h"
 #include "MirkTool/OutputFile.h"
 #include "MirkTool/Subcommand.h"
@@ -294,40 +298,46 @@ std::vector<Panel> Panels(const TMirk& network, const TMirkLabel& labels) {
   return panels;
 }
 
-// The values of each input and, when the data set has them, each expected
-// output, counted into the bins of its panel's axis; values beyond the
-// axis count in its end bins.
-void CountData(std::vector<Panel>& panels, int inputs, int outputs, const std::string& path) {
-  DataSetInput input(path);
-  CheckDataFits(input, inputs, outputs, false);
-  const bool targets = input.Header().expectedOutputs > 0;
-  std::vector<Scale> scales;
-  for (Panel& p : panels) {
-    scales.push_back(ScaleOf(p.centres));
-    p.counts.assign(kBins, 0.0);
-  }
-  const auto count = [&](size_t panel, double v) {
-    if (std::isnan(v)) return;
-    const Scale& s = scales[panel];
-    const double at = (v * 0.5 - s.low * 0.5) / (s.high * 0.5 - s.low * 0.5) * kBins;
-    panels[panel].counts[static_cast<size_t>(std::clamp(at, 0.0, kBins - 1.0))] += 1;
-  };
-  do {
-    std::unique_ptr<Data> rows;
-    if (input.Read(kStretch, rows) == 0 || rows == nullptr) continue;
-    // The file may hold more inputs than the network reads.
-    std::vector<double> x(static_cast<size_t>(rows->GetNumInputs())), t(static_cast<size_t>(rows->GetNumOutputs()));
-    for (int k = 0; k < rows->GetNumDataRows(); ++k) {
-      const int row = (rows->GetFirstRow() + k) % std::max(rows->GetNumRows(), 1);
-      rows->GetInputRow(row, x);
-      for (size_t i = 0; i < static_cast<size_t>(inputs); ++i) count(i, x[i]);
-      if (!targets) continue;
-      rows->GetOutputRow(row, t);
-      for (size_t j = 0; j < static_cast<size_t>(outputs); ++j) count(static_cast<size_t>(inputs) + j, t[j]);
+// Counts the rows' values of each input into the bins of its panel's axis;
+// values beyond the axis count in its end bins. The rows may hold more
+// inputs than the network reads.
+void CountInputs(std::vector<Panel>& panels, const Data& rows, int inputs) {
+  std::vector<double> x(static_cast<size_t>(rows.GetNumInputs()));
+  for (int k = 0; k < rows.GetNumDataRows(); ++k) {
+    rows.GetInputRow((rows.GetFirstRow() + k) % std::max(rows.GetNumRows(), 1), x);
+    for (size_t i = 0; i < static_cast<size_t>(inputs); ++i) {
+      if (std::isnan(x[i])) continue;
+      Panel& panel = panels[i];
+      const Scale s = ScaleOf(panel.centres);
+      const double at = (x[i] * 0.5 - s.low * 0.5) / (s.high * 0.5 - s.low * 0.5) * kBins;
+      panel.counts[static_cast<size_t>(std::clamp(at, 0.0, kBins - 1.0))] += 1;
     }
-  } while (input.RowsLeft() > 0);
-  if (!targets) {
-    for (size_t j = static_cast<size_t>(inputs); j < panels.size(); ++j) panels[j].counts.clear();
+  }
+}
+
+// The input panels' histograms of a data set or CSV file, read a stretch
+// at a time; a CSV file's columns are found by the network's names.
+void CountData(std::vector<Panel>& panels, const TMirk& network, const std::string& networkPath,
+               const StoredLabels& names, const std::string& path, const DataFileOptions& files) {
+  const int inputs = names.labels->GetNumInputs();
+  for (int i = 0; i < inputs; ++i) panels[static_cast<size_t>(i)].counts.assign(kBins, 0.0);
+  auto file = std::make_unique<InputFile>(path);
+  if (IsCsvInput(*file, path, files)) {
+    CsvInput input(*file, path, files, network, networkPath, names);
+    TCsvRowSource& source = input.Source();
+    while (!source.Done()) {
+      std::unique_ptr<Data> rows;
+      const int n = AboutFile(file->Name(), nullptr, [&] { return source.ReadRows(kStretch, rows); });
+      if (n > 0) CountInputs(panels, *rows, inputs);
+    }
+    return;
+  }
+  DataSetInput input(std::move(file));
+  CheckDataFits(input.Name(), input.Header().inputs, 0, inputs, 0, false);
+  while (input.RowsLeft() > 0) {
+    std::unique_ptr<Data> rows;
+    if (input.Read(kStretch, rows) == 0) break;
+    if (rows != nullptr) CountInputs(panels, *rows, inputs);
   }
 }
 
@@ -352,6 +362,7 @@ struct PlotOptions {
   std::string output = "-";
   std::string labels;
   std::string data;
+  DataFileOptions files;
 };
 
 }  // namespace
@@ -361,23 +372,26 @@ Action SetupPlot(CLI::App& command) {
   command.add_option("NET", options->network, "Mirk network file")->required()->type_name("");
   command.add_option("-o,--output", options->output, "SVG file to write ('-': standard output, the default)")
       ->type_name("FILE");
-  command.add_option("--labels", options->labels, "Label file naming the variables (default: the default labels)")
+  command.add_option("--labels", options->labels, "Label file naming the variables (default: the one beside NET)")
       ->type_name("FILE");
   command
       .add_option("--data", options->data,
-                  "Data set file whose values are drawn under the membership functions, as histograms")
+                  "Data set or CSV file whose inputs are drawn under their membership functions, as histograms "
+                  "('-': standard input)")
       ->type_name("DATA");
+  AddDataFileOptions(command, options->files, false);
   command.footer(
       "Draws one panel per input and per output with its triangular membership functions\n"
       "(the first and the last are shoulders), each named by its label, and a tick with its\n"
       "value at every centre. Each axis runs from the first centre to the last, with a margin\n"
       "of a twentieth of that span on either side; outputs are in the units of their centres.\n"
-      "With --data, grey bars show how the data set's values of each input (and of each\n"
-      "expected output, when it has them) spread over the axis; values beyond it count at its\n"
-      "ends. No two texts overlap. The image is plain SVG without external fonts or scripts.");
+      "With --data, grey bars show how the file's values of each input spread over its axis\n"
+      "(a CSV file's columns found by the network's names); values beyond the axis count at\n"
+      "its ends. No two texts overlap. The image is plain SVG without external fonts or scripts.");
   return [options] {
     const std::unique_ptr<TMirk> network = LoadMirkNetwork(options->network);
-    const std::unique_ptr<TMirkLabel> labels = LabelsFor(options->labels, options->network, *network);
+    const StoredLabels names = FindLabels(options->labels, options->network, *network);
+    const std::unique_ptr<TMirkLabel> labels = DecodedLabels(*names.labels);
     std::vector<Panel> panels = AboutFile(options->network, nullptr, [&] { return Panels(*network, *labels); });
     for (const Panel& panel : panels) {
       for (const double c : panel.centres) {
@@ -387,9 +401,7 @@ Action SetupPlot(CLI::App& command) {
         }
       }
     }
-    if (!options->data.empty()) {
-      CountData(panels, labels->GetNumInputs(), labels->GetNumOutputs(), options->data);
-    }
+    if (!options->data.empty()) CountData(panels, *network, options->network, names, options->data, options->files);
     const std::string name = std::filesystem::path(options->network).filename().string();
     WriteOutput(options->output, Svg(panels, "Membership functions of " + name));
     return 0;

@@ -7,26 +7,29 @@
 #include <vector>
 
 #include "Common/NumberText.h"
+#include "FileHandler/CsvNames.h"
 #include "Mirk/RuleExtraction/DefaultLabels.h"
 #include "Mirk/RuleExtraction/FaithfulRules.h"
+#include "Mirk/RuleExtraction/ReadableLabels.h"
 #include "MirkTool/CommandError.h"
+#include "MirkTool/DataFiles.h"
 #include "MirkTool/Inputs.h"
 #include "MirkTool/Json.h"
 #include "MirkTool/NumberChecks.h"
 #include "MirkTool/OutputFile.h"
 #include "MirkTool/Subcommand.h"
 #include "MirkTool/Text.h"
+#include "MirkTool/TrainingData.h"
 
 namespace mirk::tool {
 
 namespace {
 
-constexpr int kFidelityStretch = 4096;
-
 struct RulesOptions {
   std::string network;
   std::string labels;
   std::string data;
+  DataFileOptions files;
   std::string output = "-";
   TRuleThresholds thresholds;
   double threshold = 0.0;
@@ -34,24 +37,22 @@ struct RulesOptions {
   bool json = false;
 };
 
-// The rows of the data set file through the network and its rules, a
-// stretch at a time.
-TRuleFidelity Fidelity(const TMirk& network, const TFaithfulRules& rules, const std::string& path) {
-  TRuleFidelityMeter meter(network, rules);
-  DataSetInput input(path);
+// The rows of a data set or CSV file, read whole as training reads them (a
+// CSV file's columns found by the network's names), through the network
+// and its rules.
+TRuleFidelity Fidelity(const TMirk& network, const std::string& networkPath, const StoredLabels& names,
+                       const TFaithfulRules& rules, const RulesOptions& o) {
+  const TCsvPlan plan = AboutFile(names.path.empty() ? networkPath : names.path, nullptr,
+                                  [&] { return PlanFromLabels(*names.labels, network); });
+  const TrainingFile file = ReadTrainingFile(o.data, o.files, {}, &plan);
+  const std::string name = o.data == "-" ? "standard input" : o.data;
   int inputs = 0, conditions = 0, numRules = 0, actions = 0, outputs = 0;
   std::vector<int> inputMF, outputMF;
   network.GetStructure(inputs, conditions, inputMF, numRules, actions, outputMF, outputs);
-  CheckDataFits(input, inputs, outputs, true);
-  do {
-    std::unique_ptr<Data> rows;
-    if (input.Read(kFidelityStretch, rows) == 0) continue;
-    if (rows == nullptr) throw CommandError(input.Name() + ": the data set has no inputs");
-    AboutFile(input.Name(), nullptr, [&] { meter.Add(*rows); });
-  } while (input.RowsLeft() > 0);
-  const TRuleFidelity fidelity = meter.Result();
-  if (fidelity.rows == 0) throw CommandError(input.Name() + ": the data set has no rows");
-  return fidelity;
+  CheckDataFits(name, file.data->GetNumInputs(), file.data->GetNumOutputs(), inputs, outputs, true);
+  TRuleFidelityMeter meter(network, rules);
+  AboutFile(name, nullptr, [&] { meter.Add(*file.data); });
+  return meter.Result();
 }
 
 std::string Percent(double share) { return FormatFixed(100.0 * share, 1) + "%"; }
@@ -170,12 +171,16 @@ Action SetupRules(CLI::App& command) {
   const TRuleThresholds defaults;
   const auto share = [](double value) { return FormatGeneral(value, 3); };
   command.add_option("NET", o->network, "Mirk network file")->required()->type_name("");
-  command.add_option("--labels", o->labels, "Label file naming the variables and membership functions")
+  command
+      .add_option("--labels", o->labels,
+                  "Label file naming the variables and membership functions (default: the one beside NET)")
       ->type_name("FILE");
   command
       .add_option("--data", o->data,
-                  "Data set file (inputs and expected outputs) on which to compare the rules with the network")
+                  "Data set or CSV file with the targets, on which to compare the rules with the network "
+                  "('-': standard input)")
       ->type_name("DATA");
+  AddDataFileOptions(command, o->files, false);
   command
       .add_option("--condition-share", o->thresholds.condition,
                   "A condition shows when its weight is at least F times the rule's largest condition weight, "
@@ -236,10 +241,13 @@ Action SetupRules(CLI::App& command) {
     if (o->all)
       o->thresholds.condition = o->thresholds.conditionLevel = o->thresholds.consequence = o->thresholds.rule = 0.0;
     const std::unique_ptr<TMirk> network = LoadMirkNetwork(o->network);
-    const std::unique_ptr<TMirkLabel> labels = LabelsFor(o->labels, o->network, *network);
+    const StoredLabels names = FindLabels(o->labels, o->network, *network);
+    const std::unique_ptr<TMirkLabel> labels = DecodedLabels(*names.labels);
     const TFaithfulRules rules = AboutFile(o->network, nullptr, [&] { return FaithfulRules(*network, o->thresholds); });
     std::unique_ptr<TRuleFidelity> fidelity;
-    if (!o->data.empty()) fidelity = std::make_unique<TRuleFidelity>(Fidelity(*network, rules, o->data));
+    if (!o->data.empty()) {
+      fidelity = std::make_unique<TRuleFidelity>(Fidelity(*network, o->network, names, rules, *o));
+    }
     std::string text;
     if (o->json) {
       text = RulesJson(rules, *labels, o->thresholds, fidelity.get());

@@ -14,25 +14,25 @@ namespace {
 TEST_F(MirkToolTest, TheLabelFileBesideANetworkNamesItUnlessAnotherIsGiven) {
   const std::string net = Path("fan.mirk").string();
   std::filesystem::copy_file(Fan(), net);
-  const std::vector<std::string> rules = {"rules", net, "--threshold-in", "4"};
-  ExpectResult(Run(rules), 0, "if InputA is C then OutputA is C (4.5)\n", "");
+  const std::vector<std::string> rules = {"rules", net, "--rule-share", "1"};
+  ExpectResult(Run(rules), 0, "rule 3: if InputA is C then OutputA is C (\u2248 0.962)\n", "");
 
   std::filesystem::copy_file(Data("mirk/fan-named.labels"), Path("fan.labels"));
-  ExpectResult(Run(rules), 0, "if temperature is hot then \"fan\" is fast (4.5)\n", "");
+  ExpectResult(Run(rules), 0, "rule 3: if temperature is hot then \"fan\" is fast (\u2248 0.962)\n", "");
   ASSERT_EQ(Run({"labels", net, "-o", Path("default.labels").string()}).status, 0);
   std::vector<std::string> given = rules;
   given.insert(given.end(), {"--labels", Path("default.labels").string()});
-  ExpectResult(Run(given), 0, "if InputA is C then OutputA is C (4.5)\n", "");
+  ExpectResult(Run(given), 0, "rule 3: if InputA is C then OutputA is C (\u2248 0.962)\n", "");
 
   // Names are tokens in the file and read decoded.
   std::string text = ReadFile(Path("fan.labels"));
   text.replace(text.find("temperature"), 11, "temp%C3%A9rature%20(%C2%B0C)");
   WriteFile(Path("fan.labels"), text);
-  ExpectResult(Run(rules), 0, "if temp\xC3\xA9rature (\xC2\xB0" "C) is hot then \"fan\" is fast (4.5)\n", "");
+  ExpectResult(Run(rules), 0, "rule 3: if temp\xC3\xA9rature (\xC2\xB0" "C) is hot then \"fan\" is fast (\u2248 0.962)\n", "");
 
   std::filesystem::copy_file(Data("mirk/misfit.labels"), Path("fan.labels"),
                              std::filesystem::copy_options::overwrite_existing);
-  ExpectResult(Run(rules), 0, "if InputA is C then OutputA is C (4.5)\n",
+  ExpectResult(Run(rules), 0, "rule 3: if InputA is C then OutputA is C (\u2248 0.962)\n",
                "mirk: warning: " + Path("fan.labels").string() +
                    ": the labels do not fit the network (other inputs, outputs or membership counts); default "
                    "names used instead\n");
@@ -40,8 +40,8 @@ TEST_F(MirkToolTest, TheLabelFileBesideANetworkNamesItUnlessAnotherIsGiven) {
   // A name without an extension gets one.
   std::filesystem::copy_file(Fan(), Path("fannet"));
   std::filesystem::copy_file(Data("mirk/fan-named.labels"), Path("fannet.labels"));
-  ExpectResult(Run({"rules", Path("fannet").string(), "--threshold-in", "4"}), 0,
-               "if temperature is hot then \"fan\" is fast (4.5)\n", "");
+  ExpectResult(Run({"rules", Path("fannet").string(), "--rule-share", "1"}), 0,
+               "rule 3: if temperature is hot then \"fan\" is fast (\u2248 0.962)\n", "");
 }
 
 // Names a person gave stay; default letters become words by the order of

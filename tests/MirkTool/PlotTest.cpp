@@ -140,34 +140,38 @@ TEST_F(MirkToolTest, PlotKeepsCrowdedNamesAndValuesApart) {
   EXPECT_EQ(Collisions(longNames.out), std::vector<std::string>{});
 }
 
-TEST_F(MirkToolTest, PlotDrawsTheDataUnderTheFunctions) {
-  const fs::path svg = Path("data.svg");
-  ExpectResult(Run({"plot", Fan(), "--data", Data("mirk/fan.data"), "-o", svg.string()}), 0, "", "");
-  EXPECT_EQ(XmlProblems(svg, dir_), "");
-  const std::string image = ReadFile(svg);
+// The bars' heights, panel after panel.
+std::vector<double> Bars(const std::string& svg) {
   static const std::regex bar(
       R"re(<rect x="[-0-9.]+" y="[-0-9.]+" width="[-0-9.]+" height="([-0-9.]+)" fill="#ddd"/>)re");
   std::vector<double> heights;
-  for (auto it = std::sregex_iterator(image.begin(), image.end(), bar); it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), bar); it != std::sregex_iterator(); ++it) {
     heights.push_back(std::stod((*it)[1]));
   }
-  // Ten rows of two inputs and an expected output, in 40 bins a panel; the
-  // fullest bin of each panel reaches 0.8 of full membership.
-  ASSERT_FALSE(heights.empty());
-  EXPECT_EQ(*std::max_element(heights.begin(), heights.end()), 72.0);
-  EXPECT_EQ(Run({"plot", Fan()}).out.find("fill=\"#ddd\""), std::string::npos);
+  return heights;
+}
 
-  // A column more than the network reads, and no expected outputs.
-  const fs::path wide = Path("wide.data");
-  WriteFile(wide,
-            "[DataSet]\n[Rows = 2]\n[Inputs = 3]\n[ExpectedOutputs = 0]\n[Data]\n0 1 7\n1 0 7\n[~Data]\n[~DataSet]\n");
-  const ProgramResult widePlot = Run({"plot", Fan(), "--data", wide.string()});
-  EXPECT_EQ(widePlot.status, 0) << widePlot.err;
-  EXPECT_NE(widePlot.out.find("fill=\"#ddd\""), std::string::npos);
+TEST_F(MirkToolTest, PlotDrawsTheInputsOfADataFileUnderTheirFunctions) {
+  const fs::path svg = Path("data.svg");
+  ExpectResult(Run({"plot", Fan(), "--data", Data("mirk/fan.data"), "-o", svg.string()}), 0, "", "");
+  EXPECT_EQ(XmlProblems(svg, dir_), "");
+  // Ten rows of two inputs in 40 bins a panel: the fullest bin of each
+  // panel reaches 0.8 of full membership.
+  const std::vector<double> bars = Bars(ReadFile(svg));
+  ASSERT_FALSE(bars.empty());
+  EXPECT_EQ(*std::max_element(bars.begin(), bars.end()), 72.0);
+  EXPECT_EQ(Bars(Run({"plot", Fan()}).out), std::vector<double>{});
 
-  const std::string iris = std::string(MIRK_EXAMPLES_DIR) + "/iris-test.data";
-  ExpectResult(Run({"plot", Fan(), "--data", iris}), 1, "",
-               "mirk: " + iris + ": the data set has 3 expected outputs where the network has 1\n");
+  // A CSV file, its columns found by the network's names in any order;
+  // a column more than the network reads.
+  const fs::path csv = Path("rows.csv");
+  WriteFile(csv, "InputB,InputA,extra\n0.2,0.1,7\n0.8,0.9,7\n");
+  const ProgramResult fromCsv = Run({"plot", Fan(), "--data", csv.string()});
+  EXPECT_EQ(fromCsv.status, 0) << fromCsv.err;
+  EXPECT_EQ(Bars(fromCsv.out), (std::vector<double>{72, 72, 72, 72}));
+
+  ExpectResult(Run({"plot", Fan(), "--data", Data("mirk/classes.data")}), 1, "",
+               "mirk: " + Data("mirk/classes.data") + ": the data set has 1 input columns where the network reads 2\n");
 }
 
 TEST_F(MirkToolTest, PlotTakesNamesFromALabelFileAndEscapesThem) {

@@ -56,11 +56,13 @@ TEST_F(MirkToolTest, PruningPrintedArcsShowsInTheRules) {
   // rule 4, whose only consequence weighs 2.49.
   const std::string pruned = Path("pruned.mirk").string();
   ExpectResult(Run({"prune", Fan(), "--threshold", "2.7", "-o", pruned}), 0, "pruned: 4 arcs, 1 rules\n", "");
+  // Prune writes the pruned network's label file beside it, its default
+  // letters made words.
   ExpectResult(Run({"rules", pruned}), 0,
-               "rule 0: if InputA is A then OutputA is A (\u2248 0.0473)\n"
-               "rule 1: if InputA is B then OutputA is B (\u2248 0.519)\n"
-               "rule 2: if InputA is B and InputB is B then OutputA is B (\u2248 0.519)\n"
-               "rule 3: if InputA is C then OutputA is C (\u2248 0.962)\n",
+               "rule 0: if InputA is low then OutputA is low (\u2248 0.0473)\n"
+               "rule 1: if InputA is medium then OutputA is medium (\u2248 0.519)\n"
+               "rule 2: if InputA is medium and InputB is high then OutputA is medium (\u2248 0.519)\n"
+               "rule 3: if InputA is high then OutputA is high (\u2248 0.962)\n",
                "");
 }
 
