@@ -17,6 +17,7 @@
 #include "Mirk/Explain.h"
 #include "Mirk/RuleExtraction/ReadableLabels.h"
 #include "Mirk/TMirk.h"
+#include "Mirk/WeightFlags.h"
 #include "MirkTool/CommandError.h"
 #include "MirkTool/CsvInput.h"
 #include "MirkTool/DataFiles.h"
@@ -73,25 +74,24 @@ class RuleBook {
     }
     const std::vector<double> in = network.GetWeightLayer(2);
     const std::vector<double> out = network.GetWeightLayer(3);
+    const std::vector<unsigned char> inExists = GetWeightFlags(network, 2).exists;
+    const std::vector<unsigned char> outExists = GetWeightFlags(network, 3).exists;
     if_.resize(static_cast<std::size_t>(rules));
     then_.resize(static_cast<std::size_t>(rules));
     for (int r = 0; r < rules; ++r) {
       // For each input, its condition of the largest weight in size.
       std::vector<Clause> strongest(static_cast<std::size_t>(inputs), Clause{-1, 0.0});
       for (int c = 0; c < conditions; ++c) {
-        bool exists = false;
-        network.WeightExists(2, c, r, exists);
-        const double w = in[static_cast<std::size_t>(c) * static_cast<std::size_t>(rules) + static_cast<std::size_t>(r)];
+        const std::size_t at = static_cast<std::size_t>(c) * static_cast<std::size_t>(rules) + static_cast<std::size_t>(r);
+        const double w = in[at];
         Clause& best = strongest[static_cast<std::size_t>(inputOf_[static_cast<std::size_t>(c)])];
-        if (exists && w != 0.0 && (best.node < 0 || std::fabs(w) > std::fabs(best.weight))) best = {c, w};
+        if (inExists[at] && w != 0.0 && (best.node < 0 || std::fabs(w) > std::fabs(best.weight))) best = {c, w};
       }
       if_[static_cast<std::size_t>(r)] = Kept(strongest, kLevel);
       std::vector<Clause> consequences;
       for (int a = 0; a < actions; ++a) {
-        bool exists = false;
-        network.WeightExists(3, r, a, exists);
-        const double w = out[static_cast<std::size_t>(r) * static_cast<std::size_t>(actions) + static_cast<std::size_t>(a)];
-        if (exists && w != 0.0) consequences.push_back({a, w});
+        const std::size_t at = static_cast<std::size_t>(r) * static_cast<std::size_t>(actions) + static_cast<std::size_t>(a);
+        if (outExists[at] && out[at] != 0.0) consequences.push_back({a, out[at]});
       }
       then_[static_cast<std::size_t>(r)] = Kept(consequences, std::numeric_limits<double>::infinity());
       double reach = 0.0;

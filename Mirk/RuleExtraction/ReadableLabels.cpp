@@ -7,8 +7,8 @@
 #include "Common/Raise.h"
 #include "FileHandler/NameCodec.h"
 #include "Mirk/RuleExtraction/DefaultLabels.h"
-#include "Mirk/TConditionLayer.h"
 #include "Mirk/TMirk.h"
+#include "Mirk/WeightFlags.h"
 #include "NeuralNets/TBasicConnections.h"
 
 namespace mirk {
@@ -111,15 +111,12 @@ std::vector<std::string> ClassMFNames(int count) {
 bool IsCategoricalInput(const TMirk& network, int input) {
   const Structure s = StructureOf(network);
   if (input < 0 || input >= s.inputs) Refuse("Input number out of bounds", "IsCategoricalInput");
-  const auto& layer = static_cast<const TConditionLayer&>(*network.GetLayer(TMirk::kConditionLayer));
-  const TBasicConnections& arcs = *network.GetConnections(TMirk::kInputLayer, TMirk::kConditionLayer);
+  const TWeightFlags flags = GetWeightFlags(network, 1);
+  const std::vector<double> centres = network.GetWeightLayer(1);
   const int first = FirstNode(s.inputMF, input);
   for (int j = 0; j < s.inputMF[static_cast<std::size_t>(input)]; ++j) {
-    const int c = first + j;
-    const bool trainable = layer.GetConditionNeuron(c).trainable && (arcs.GetFlags(input, c) & FMaskTrainable);
-    double centre = 0.0;
-    network.GetWeightValue(1, input, c, centre);
-    if (trainable || centre != j) return false;
+    const auto c = static_cast<std::size_t>(first + j);
+    if (flags.trainable[c] || centres[c] != j) return false;
   }
   return true;
 }
