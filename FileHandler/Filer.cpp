@@ -13,7 +13,6 @@
 #include <string_view>
 #include <vector>
 
-#include "Common/Check.h"
 #include "Common/Exceptions.h"
 #include "Common/Raise.h"
 #include "Common/NumberText.h"
@@ -349,17 +348,21 @@ void AppendLabelList(std::string& line, const TLabelList& labels) {
   line += "] ";
 }
 
-// The row count of what is written, or ERR_SIZE.
-int RowsToWrite(const Data* first, const Data* second, int& rows) {
+// The row count of what is written, or ERR_SIZE. A list stands in the
+// place of the first object's outputs and of the second's inputs, so an
+// object with labels and such columns has no file form.
+int RowsToWrite(const Data* first, const Data* second, int& rows, const char* where) {
   rows = -1;
   if (first != nullptr) {
     rows = first->GetNumRows();
-    MIRK_CHECK(!first->HasLabels() || first->GetNumOutputs() == 0);
+    if (first->HasLabels() && first->GetNumOutputs() > 0)
+      Refuse("First object keeps labels and has output columns", where);
   }
   if (second != nullptr) {
     if (first != nullptr && second->GetNumRows() != rows) return ERR_SIZE;
     rows = second->GetNumRows();
-    MIRK_CHECK(!second->HasLabels() || second->GetNumInputs() == 0);
+    if (second->HasLabels() && second->GetNumInputs() > 0)
+      Refuse("Second object keeps labels and has input columns", where);
   }
   return rows < 0 ? ERR_SIZE : SUCCESS;
 }
@@ -448,7 +451,7 @@ template <typename Open>
 int WriteWhole(std::ostream& out, const Data* first, const Data* second, const char* where,
                Open open) {
   int rows = 0;
-  if (const int status = RowsToWrite(first, second, rows); status != SUCCESS) return status;
+  if (const int status = RowsToWrite(first, second, rows, where); status != SUCCESS) return status;
   CheckLabelNames(first, where);
   CheckLabelNames(second, where);
   int inputs = 0, expected = 0, generated = 0, errors = 0;
@@ -777,7 +780,7 @@ int WriteDataSetHeader(std::ostream& out, int inputs, int expectedOutputs, int g
 
 int AppendDataRows(std::ostream& out, const Data* first, const Data* second) {
   int rows = 0;
-  if (const int status = RowsToWrite(first, second, rows); status != SUCCESS) return status;
+  if (const int status = RowsToWrite(first, second, rows, "AppendDataRows"); status != SUCCESS) return status;
   CheckLabelNames(first, "AppendDataRows");
   CheckLabelNames(second, "AppendDataRows");
   AppendRowsTo(out, first, second, rows);
@@ -802,7 +805,7 @@ int AppendDataRows(const std::string& fileName, const Data* first, const Data* s
                    std::unique_ptr<TKQstructure> params) {
   params.reset();
   int rows = 0;
-  if (const int status = RowsToWrite(first, second, rows); status != SUCCESS) return status;
+  if (const int status = RowsToWrite(first, second, rows, "AppendDataRows"); status != SUCCESS) return status;
   CheckLabelNames(first, "AppendDataRows");
   CheckLabelNames(second, "AppendDataRows");
   std::ofstream file(fileName, std::ios::out | std::ios::app | std::ios::binary);

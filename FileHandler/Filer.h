@@ -172,7 +172,11 @@ MIRK_API TLabelList ReadLabelList(ScratchBuffer& buffer, std::istream& in);
 // A whole file: header, one line per allocated row (index order, occupied or
 // not), trailer. ERR_SIZE, before the file is touched, when both objects
 // are given with different row counts or neither is given. An object that
-// keeps labels must have no columns where its list stands (checked).
+// keeps labels must have no columns where its list stands: otherwise
+// TException ("First object keeps labels and has output columns" or
+// "Second object keeps labels and has input columns", "Bad Parameter",
+// "SaveDataSets"; the writers below likewise with their own names), before
+// the file is touched.
 MIRK_API int SaveDataSets(const std::string& fileName, const Data* first, const Data* second,
                           std::unique_ptr<TKQstructure> params = nullptr);
 // SaveDataSets to a stream; ERR_FILE_WRITE when the stream fails.

@@ -221,6 +221,33 @@ TEST(Filer, NamesThatWouldNotReadBackAreRefusedBeforeWriting) {
   }
 }
 
+// A list stands where the first object's outputs and the second's inputs
+// would: objects with both have no file form, and are refused as arguments.
+TEST(Filer, LabelsBesideColumnsOfTheirPlaceAreRefusedBeforeWriting) {
+  const std::string path = Path("labelcolumns.dat");
+  Data first(1, 1, 1, true), second(1, 1, 1, true), plain(1, 1, 1, false);
+  const struct {
+    const Data* first;
+    const Data* second;
+    const char* message;
+  } cases[] = {
+      {&first, nullptr, "First object keeps labels and has output columns"},
+      {&plain, &second, "Second object keeps labels and has input columns"},
+      {nullptr, &second, "Second object keeps labels and has input columns"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    WriteFile(path, "untouched");
+    EXPECT_TEXCEPTION(SaveDataSets(path, c.first, c.second), c.message, "Bad Parameter", "SaveDataSets");
+    EXPECT_TEXCEPTION(AppendDataRows(path, c.first, c.second), c.message, "Bad Parameter", "AppendDataRows");
+    EXPECT_EQ(ReadFile(path), "untouched");
+    std::ostringstream out;
+    EXPECT_TEXCEPTION(WriteDataSets(out, c.first, c.second), c.message, "Bad Parameter", "WriteDataSets");
+    EXPECT_TEXCEPTION(AppendDataRows(out, c.first, c.second), c.message, "Bad Parameter", "AppendDataRows");
+    EXPECT_EQ(out.str(), "");
+  }
+}
+
 TEST(Filer, AFirstNameWithATildeIsNotMistakenForAnEndTag) {
   TLabelList first("~a", 1.0), later("a", 1.0);
   first.AppendLabel("~b", 0.5);
