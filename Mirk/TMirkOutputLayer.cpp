@@ -1,10 +1,8 @@
 #include "Mirk/TMirkOutputLayer.h"
 
-#include <iostream>
 #include <typeinfo>
 
 #include "Common/Raise.h"
-#include "Common/NumberText.h"
 #include "Mirk/TToOutputConnections.h"
 #include "NeuralNets/TBasicNetwork.h"
 
@@ -47,10 +45,9 @@ void TMirkOutputLayer::Propagate(std::span<const double>) {
       numerator += activation[a] * centre[a];
       denominator += activation[a];
     }
-    const double y = numerator == 0.0 || denominator == 0.0 ? 0.0 : numerator / denominator;
-    // Centres outside [0, 1] can carry an output out of range: say so, keep it.
-    if (y < 0.0 || y > 1.0) std::cout << FormatGeneral(y, 15) << '\n';
-    out[k] = y;
+    // Centres outside [0, 1] carry an output out of that range: it is kept
+    // as it is (outputs in a target's own units are ordinary).
+    out[k] = numerator == 0.0 || denominator == 0.0 ? 0.0 : numerator / denominator;
   }
 }
 

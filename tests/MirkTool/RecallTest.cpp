@@ -10,6 +10,7 @@
 #include "Common/NumberText.h"
 #include "FileHandler/Filer.h"
 #include "FileHandler/NetworkFile.h"
+#include "FileHandler/NetworkWriter.h"
 #include "FileHandler/ParseTools.h"
 #include "Mirk/TMirk.h"
 #include "support/MirkToolTest.h"
@@ -240,6 +241,24 @@ TEST_F(MirkToolTest, RecallRefusesCsvRowsItCannotRead) {
   ExpectResult(Run({"recall", net, gap, "--missing", "drop"}), 0,
                "size (cm),Farbe,predicted_fruit type\n3,rot,apple\n4,blau,plum\n",
                "recalled 2 rows (1 with a missing value dropped)\n");
+}
+
+// A network whose action centres lie above 1 answers above 1: the output
+// written to standard output is the data set alone.
+TEST_F(MirkToolTest, RecallOfOutputsBeyondTheUnitRangeWritesOnlyTheDataSet) {
+  const std::unique_ptr<TMirk> fan = LoadFan();
+  std::vector<double> centres = fan->GetWeightLayer(4);
+  for (double& c : centres) c += 2.0;
+  fan->SetWeightLayer(4, centres);
+  const std::string net = Path("wide-fan.mirk").string();
+  ScratchBuffer buffer;
+  SaveNetwork(buffer, net, *fan);
+  const ProgramResult r = Run({"recall", net, FanData(), "-o", "-"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::istringstream in(r.out);
+  std::unique_ptr<mirk::Data> first, second;
+  ASSERT_EQ(ReadDataSets(buffer, in, first, second), SUCCESS);
+  for (int r = 0; r < second->GetNumRows(); ++r) EXPECT_GT(second->GetInputDatum(r, 0), 2.0) << r;
 }
 
 TEST_F(MirkToolTest, RecallRefusesWhatItCannotRead) {
