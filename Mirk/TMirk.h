@@ -55,7 +55,10 @@ class MIRK_API TMirk : public TConnectedNetwork {
   void Connect(int fromLayer, int toLayer) override;
   const char* GetNetworkNType() const override;  // "Mirk"
 
-  // The single-vector pass of the network core.
+  // The single-vector pass of the network core. A NaN among the inputs
+  // makes every output NaN (the output layer's rule), in every form of
+  // recall below too; infinite inputs have the memberships of any value
+  // beyond the outermost centres.
   using TConnectedNetwork::Recall;
 
   // Recall over a data set. Each form sets the cursor of data to its newest

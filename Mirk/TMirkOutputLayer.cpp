@@ -1,5 +1,8 @@
 #include "Mirk/TMirkOutputLayer.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <typeinfo>
 
 #include "Common/Raise.h"
@@ -31,10 +34,17 @@ void TMirkOutputLayer::Propagate(std::span<const double>) {
   if (set == nullptr || set->GetNumActions() != numActions) {
     Refuse("The output layer has no action centres", kInvalidParameter, kPropagate);
   }
+  double* out = outputs.data();
+  // A NaN input has no membership at all, so the sums below would make a
+  // plausible number of it, or none reach an output whose rules were
+  // pruned: every output of such a row is NaN instead.
+  if (AnyInputIsNaN()) {
+    std::fill(out, out + numOutputs, std::numeric_limits<double>::quiet_NaN());
+    return;
+  }
   const double* activation = below->GetOutputs().data();
   const double* centre = set->GetCentres().data();
   const std::span<const int> counts = blocks.GetCounts();
-  double* out = outputs.data();
   // Each output's actions form one block, so its sums run over the block in
   // action order, as a walk over all actions would add them.
   size_t a = 0;
@@ -49,6 +59,14 @@ void TMirkOutputLayer::Propagate(std::span<const double>) {
     // as it is (outputs in a target's own units are ordinary).
     out[k] = numerator == 0.0 || denominator == 0.0 ? 0.0 : numerator / denominator;
   }
+}
+
+bool TMirkOutputLayer::AnyInputIsNaN() const {
+  const int in = network->GetInLayer();
+  const TBasicLayer* inputs = in >= 0 && in < network->GetNumLayers() ? network->GetLayer(in) : nullptr;
+  if (inputs == nullptr) return false;
+  const std::span<const double> values = inputs->GetOutputs();
+  return std::any_of(values.begin(), values.end(), [](double x) { return std::isnan(x); });
 }
 
 const char* TMirkOutputLayer::GetLayerNType() const { return "Defuzzify"; }

@@ -261,6 +261,27 @@ TEST_F(MirkToolTest, RecallOfOutputsBeyondTheUnitRangeWritesOnlyTheDataSet) {
   for (int r = 0; r < second->GetNumRows(); ++r) EXPECT_GT(second->GetInputDatum(r, 0), 2.0) << r;
 }
 
+// A NaN input has no recall: the row is refused where it stands, from a
+// file or from standard input, and nothing is written. NaN in a column the
+// network does not read is data like any other.
+TEST_F(MirkToolTest, RecallRefusesARowWithANaNInput) {
+  const std::string header = "[DataSet]\n[Rows = 3]\n[Inputs = 3]\n[ExpectedOutputs = 1]\n[Data]\n";
+  const std::string data = Path("nan.data").string();
+  const std::string out = Path("out.data").string();
+  WriteFile(data, header + "0.1 0.2 0 0.5\n0.5 0.5 0 0.5\n0.9\nnan 0 0.5\n[~Data]\n[~DataSet]\n");
+  WriteFile(out, "keep me\n");
+  ExpectResult(Run({"recall", Fan(), data, "-o", out}), 1, "", "mirk: " + data + ":9: Input 2 of row 3 is NaN\n");
+  EXPECT_EQ(ReadFile(out), "keep me\n");
+  ProgramInput in;
+  in.in = ReadFile(data);
+  ExpectResult(Run({"recall", Fan(), "-", "-o", out, "--stretch", "1"}, in), 1, "",
+               "mirk: standard input:9: Input 2 of row 3 is NaN\n");
+
+  WriteFile(data, header + "0.1 0.2 nan 0.5\n0.5 0.5 NaN 0.5\n0.9 0.1 -nan 0.5\n[~Data]\n[~DataSet]\n");
+  const ProgramResult third = Run({"recall", Fan(), data});
+  EXPECT_EQ(third.status, 0) << third.err;
+}
+
 TEST_F(MirkToolTest, RecallRefusesWhatItCannotRead) {
   const std::string missing = Path("missing.data").string();
   const std::string out = Path("out.data").string();
