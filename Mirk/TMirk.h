@@ -16,11 +16,10 @@
 #include <vector>
 
 #include "Common/Export.h"
+#include "DataObject/Data.h"
 #include "NeuralNets/TConnectedNetwork.h"
 
 namespace mirk {
-
-class Data;
 
 class MIRK_API TMirk : public TConnectedNetwork {
  public:
