@@ -166,6 +166,28 @@ void SameRow(const Data* whole, int row, const Data* part, int r) {
   if (part->HasLabels()) Check(SameList(*whole->GetLabels(row), *part->GetLabels(r)), "stretch list");
 }
 
+// A reader refusing NaN among the first `columns` inputs fails exactly
+// when the whole read has one there.
+void CheckNaNRefusal(const std::string& text, int columns, const Data* first) {
+  bool nan = false;
+  for (int r = 0; first != nullptr && r < first->GetNumRows(); ++r)
+    for (int c = 0; c < std::min(columns, first->GetNumInputs()); ++c) nan = nan || std::isnan(first->GetInputDatum(r, c));
+  PipeBuf pipe(text);
+  std::istream in(&pipe);
+  ScratchBuffer buffer;
+  TDataSetReader reader(buffer, in, kLimits);
+  reader.RefuseNaNInputs(columns);
+  bool refused = false;
+  try {
+    std::unique_ptr<Data> a, b;
+    while (reader.ReadRows(3, a, b) > 0) {
+    }
+  } catch (const FileTools::Error&) {
+    refused = true;
+  }
+  Check(refused == nan, "NaN inputs refused");
+}
+
 // Reads the text from a stream in stretches of `stretch` rows, as a pipe
 // would deliver it, and writes each stretch back as it comes: the rows are
 // those of the whole read, the bytes those of one write.
@@ -318,5 +340,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   CheckStretches(1 + static_cast<int>(size % 7), first.get(), second.get());
   CheckStreamStretches(text, 1 + static_cast<int>(size % 5), first.get(), second.get(), written);
+  CheckNaNRefusal(text, 1 + static_cast<int>(size % 4), first.get());
   return 0;
 }
