@@ -67,8 +67,11 @@ class MIRK_API Error : public std::exception {
   Error(std::string message, std::istream* stream, std::string fileName, long line)
       : message_(std::move(message)), stream_(stream), fileName_(std::move(fileName)), line_(line) {
     // A handler that knows only std::exception still learns which file.
+    // (Appended piece by piece: g++ 12 -O3 warns falsely of prepending.)
     if (!fileName_.empty()) {
-      place_ = fileName_ + (line_ > 0 ? ":" + std::to_string(line_) : std::string()) + ": " + message_;
+      place_ = fileName_;
+      if (line_ > 0) place_.append(":").append(std::to_string(line_));
+      place_.append(": ").append(message_);
     }
   }
 
