@@ -1,6 +1,7 @@
 // The failure records of the library and its case-insensitive comparison.
 // TException and FileTools::Error are std::exceptions whose what() is their
-// message; the command catches them separately and prints each its own way.
+// message (after the file's place, for a file error that knows it); the
+// command catches them separately and prints each its own way.
 #pragma once
 
 #include <exception>
@@ -64,9 +65,21 @@ class MIRK_API Error : public std::exception {
  public:
   Error(std::string message, std::istream* stream) : message_(std::move(message)), stream_(stream) {}
   Error(std::string message, std::istream* stream, std::string fileName, long line)
-      : message_(std::move(message)), stream_(stream), fileName_(std::move(fileName)), line_(line) {}
+      : message_(std::move(message)), stream_(stream), fileName_(std::move(fileName)), line_(line) {
+    // A handler that knows only std::exception still learns which file.
+    // (Appended piece by piece: g++ 12 -O3 warns falsely of prepending.)
+    if (!fileName_.empty()) {
+      place_ = fileName_;
+      if (line_ > 0) place_.append(":").append(std::to_string(line_));
+      place_.append(": ").append(message_);
+    }
+  }
 
-  const char* what() const noexcept override { return message_.c_str(); }
+  // The message, after the file name and the line when they are known:
+  // "examples/missing.mirk: Error on File Open", "fan.mirk:12: End Tag
+  // expected".
+  const char* what() const noexcept override { return place_.empty() ? message_.c_str() : place_.c_str(); }
+  // The fault's own text alone, as Tagwright prints it.
   const std::string& GetMessage() const noexcept { return message_; }
   std::istream* GetStream() const noexcept { return stream_; }
   const std::string& GetFileName() const noexcept { return fileName_; }
@@ -77,6 +90,7 @@ class MIRK_API Error : public std::exception {
   std::istream* stream_;
   std::string fileName_;
   long line_ = 0;
+  std::string place_;  // what(), when the file is known
 };
 
 // Where a reader stands in `in` as a line number from 1: the newlines before

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <istream>
@@ -12,7 +13,6 @@
 #include <string_view>
 #include <vector>
 
-#include "Common/Check.h"
 #include "Common/Exceptions.h"
 #include "Common/Raise.h"
 #include "Common/NumberText.h"
@@ -125,6 +125,8 @@ struct RowShape {
     const std::uint64_t n = Numbers(), l = Lists();
     return n + 2 * l + (n > l ? n - l : 0);
   }
+  // What one row takes in memory: in the objects, or in the row reader.
+  std::uint64_t Bytes() const noexcept { return Numbers() * sizeof(double) + Lists() * sizeof(TLabelList); }
 };
 
 RowShape ShapeOf(std::istream& in, const DataSetHeader& h) {
@@ -163,13 +165,15 @@ std::int64_t RowsThatFit(const RowShape& shape, std::int64_t rows, std::int64_t 
   return static_cast<std::int64_t>(std::min<std::uint64_t>(fit, static_cast<std::uint64_t>(rows)));
 }
 
+// A stretch of `rows` rows: the objects' rows, and the row reader's own
+// buffers for one row.
 void CheckBudget(std::istream& in, const RowShape& shape, std::int64_t rows,
                  const DataSetLimits& limits) {
   const auto objectBytes = [&](int columns, bool labels) -> long double {
     return static_cast<long double>(rows) *
            (static_cast<long double>(columns) * sizeof(double) + (labels ? sizeof(TLabelList) : 0));
   };
-  long double bytes = 0;
+  long double bytes = rows > 0 ? static_cast<long double>(shape.Bytes()) : 0;
   if (shape.FirstExists())
     bytes += objectBytes(shape.inputs + shape.expected, shape.expectedLabels);
   if (shape.SecondExists())
@@ -181,48 +185,72 @@ void CheckBudget(std::istream& in, const RowShape& shape, std::int64_t rows,
 
 // ---- Rows ---------------------------------------------------------------------
 
-// Reads rows into the objects (either may be null: its values are read and
-// dropped). In a row, in the order the writer puts them: the inputs; the
-// expected outputs or the first list; the generated outputs or the second
-// list; the errors. A list that is not found in its place is read after the
-// row's numbers, where older files put it.
+// Reads rows one at a time and stores them into objects. In a row, in the
+// order the writer puts them: the inputs; the expected outputs or the first
+// list; the generated outputs or the second list; the errors. A list that
+// is not found in its place is read after the row's numbers, where older
+// files put it. The row's numbers go to a buffer that grows as they are
+// read, never ahead of them: a header may declare columns the file lacks.
 class RowReader {
  public:
+  // Rows are counted from firstRow (0 for the file's first) in messages.
   RowReader(ScratchBuffer& buffer, std::istream& in, std::string_view block, const RowShape& shape,
-            Data* first, Data* second)
-      : buffer_(buffer), in_(in), block_(block), shape_(shape), first_(first), second_(second),
-        in1_(static_cast<std::size_t>(shape.inputs)),
-        out1_(static_cast<std::size_t>(shape.expected)),
-        in2_(static_cast<std::size_t>(shape.generated)),
-        out2_(static_cast<std::size_t>(shape.errors)) {}
+            std::int64_t firstRow = 0, int nanInputs = 0)
+      : buffer_(buffer), in_(in), block_(block), shape_(shape), row_(firstRow),
+        nanInputs_(std::min(nanInputs, shape.inputs)) {}
 
-  void ReadRow() {
+  void Read() {
+    values_.clear();
     bool late1 = false, late2 = false;
-    ReadNumbers(in1_);
+    ReadInputs();
     if (shape_.expectedLabels) {
       late1 = !ListHere(list1_);
     } else {
-      ReadNumbers(out1_);
+      ReadNumbers(shape_.expected);
     }
     if (shape_.generatedLabels) {
       late2 = !ListHere(list2_);
     } else {
-      ReadNumbers(in2_);
+      ReadNumbers(shape_.generated);
     }
-    ReadNumbers(out2_);
+    ReadNumbers(shape_.errors);
     if (late1) list1_ = ReadLabelList(buffer_, in_);
     if (late2) list2_ = ReadLabelList(buffer_, in_);
-    if (first_ != nullptr)
-      first_->AppendRow(in1_, out1_, shape_.expectedLabels ? &list1_ : nullptr);
-    if (second_ != nullptr)
-      second_->AppendRow(in2_, out2_, shape_.generatedLabels ? &list2_ : nullptr);
+    ++row_;
+  }
+
+  // Appends the row read last to the objects; either may be null.
+  void Store(Data* first, Data* second) const {
+    const std::span<const double> all(values_);
+    std::size_t at = 0;
+    const auto next = [&](int count) {
+      const std::span<const double> part = all.subspan(at, static_cast<std::size_t>(count));
+      at += part.size();
+      return part;
+    };
+    const auto in1 = next(shape_.inputs), out1 = next(shape_.expected);
+    const auto in2 = next(shape_.generated), out2 = next(shape_.errors);
+    if (first != nullptr) first->AppendRow(in1, out1, shape_.expectedLabels ? &list1_ : nullptr);
+    if (second != nullptr) second->AppendRow(in2, out2, shape_.generatedLabels ? &list2_ : nullptr);
   }
 
  private:
-  void ReadNumbers(std::vector<double>& values) {
-    for (double& v : values) {
-      ReadStatement(buffer_, in_, block_, false, st_);
-      v = GetNumberToken(buffer_, in_, st_);
+  double ReadNumber() {
+    ReadStatement(buffer_, in_, block_, false, st_);
+    return GetNumberToken(buffer_, in_, st_);
+  }
+
+  void ReadNumbers(int count) {
+    for (int i = 0; i < count; ++i) values_.push_back(ReadNumber());
+  }
+
+  void ReadInputs() {
+    for (int i = 0; i < shape_.inputs; ++i) {
+      values_.push_back(ReadNumber());
+      if (i < nanInputs_ && std::isnan(values_.back())) {
+        FileTools::Fail(in_, "Input " + std::to_string(i + 1) + " of row " + std::to_string(row_ + 1) +
+                                 " is NaN");
+      }
     }
   }
 
@@ -243,18 +271,21 @@ class RowReader {
   std::istream& in_;
   std::string_view block_;
   const RowShape& shape_;
-  Data* first_;
-  Data* second_;
-  std::vector<double> in1_, out1_, in2_, out2_;
+  std::int64_t row_;
+  int nanInputs_;
+  std::vector<double> values_;  // the row's numbers in file order
   TLabelList list1_, list2_;
   Statement st_;
 };
 
-std::unique_ptr<Data> NewFirst(const RowShape& s, int rows) {
-  return std::make_unique<Data>(rows, s.inputs, s.expected, s.expectedLabels);
-}
-std::unique_ptr<Data> NewSecond(const RowShape& s, int rows) {
-  return std::make_unique<Data>(rows, s.generated, s.errors, s.generatedLabels);
+// The objects of a stretch of `rows` rows, each made only when the shape
+// gives it columns (or, with withLabels, labels).
+void NewObjects(const RowShape& s, int rows, bool withLabels, std::unique_ptr<Data>& first,
+                std::unique_ptr<Data>& second) {
+  if (s.inputs > 0 || s.expected > 0 || (withLabels && s.expectedLabels))
+    first = std::make_unique<Data>(rows, s.inputs, s.expected, s.expectedLabels);
+  if (s.generated > 0 || s.errors > 0 || (withLabels && s.generatedLabels))
+    second = std::make_unique<Data>(rows, s.generated, s.errors, s.generatedLabels);
 }
 
 // The start of a data set file up to and including the data block's start
@@ -317,17 +348,21 @@ void AppendLabelList(std::string& line, const TLabelList& labels) {
   line += "] ";
 }
 
-// The row count of what is written, or ERR_SIZE.
-int RowsToWrite(const Data* first, const Data* second, int& rows) {
+// The row count of what is written, or ERR_SIZE. A list stands in the
+// place of the first object's outputs and of the second's inputs, so an
+// object with labels and such columns has no file form.
+int RowsToWrite(const Data* first, const Data* second, int& rows, const char* where) {
   rows = -1;
   if (first != nullptr) {
     rows = first->GetNumRows();
-    MIRK_CHECK(!first->HasLabels() || first->GetNumOutputs() == 0);
+    if (first->HasLabels() && first->GetNumOutputs() > 0)
+      Refuse("First object keeps labels and has output columns", where);
   }
   if (second != nullptr) {
     if (first != nullptr && second->GetNumRows() != rows) return ERR_SIZE;
     rows = second->GetNumRows();
-    MIRK_CHECK(!second->HasLabels() || second->GetNumInputs() == 0);
+    if (second->HasLabels() && second->GetNumInputs() > 0)
+      Refuse("Second object keeps labels and has input columns", where);
   }
   return rows < 0 ? ERR_SIZE : SUCCESS;
 }
@@ -416,7 +451,7 @@ template <typename Open>
 int WriteWhole(std::ostream& out, const Data* first, const Data* second, const char* where,
                Open open) {
   int rows = 0;
-  if (const int status = RowsToWrite(first, second, rows); status != SUCCESS) return status;
+  if (const int status = RowsToWrite(first, second, rows, where); status != SUCCESS) return status;
   CheckLabelNames(first, where);
   CheckLabelNames(second, where);
   int inputs = 0, expected = 0, generated = 0, errors = 0;
@@ -487,12 +522,6 @@ TLabelList ReadLabelList(ScratchBuffer& buffer, std::istream& in) try {
 
 namespace {
 
-// Rows a stretch allocates ahead of reading them from a stream whose length
-// is unknown (a pipe): a few bytes declaring a billion rows must not claim
-// gigabytes before the rows are there. Longer stretches are read in pieces
-// of this many rows and joined.
-constexpr int kUnknownLengthRows = 1 << 16;
-
 // The rows of the pieces in order, in one object of exactly `rows` rows;
 // null when the pieces are.
 std::unique_ptr<Data> Joined(const std::vector<std::unique_ptr<Data>>& pieces, int rows) {
@@ -510,6 +539,38 @@ std::unique_ptr<Data> Joined(const std::vector<std::unique_ptr<Data>>& pieces, i
   return joined;
 }
 
+// Reads `rows` rows (at least one) from a stream of unknown length in
+// pieces, each made once its first row has been read and holding at most
+// aheadBytes or that one row: a few bytes declaring a billion rows, or a
+// row of a billion columns, claim no gigabytes before the rows are there.
+// More than one piece are joined at the end.
+void ReadPieces(RowReader& reader, const RowShape& shape, int rows, std::uint64_t aheadBytes,
+                std::unique_ptr<Data>& first, std::unique_ptr<Data>& second) {
+  const std::uint64_t pieceRows = std::max<std::uint64_t>(1, aheadBytes / std::max<std::uint64_t>(1, shape.Bytes()));
+  std::vector<std::unique_ptr<Data>> firsts, seconds;
+  for (int left = rows; left > 0;) {
+    reader.Read();
+    const int piece = static_cast<int>(std::min<std::uint64_t>(pieceRows, static_cast<std::uint64_t>(left)));
+    std::unique_ptr<Data> a, b;
+    NewObjects(shape, piece, true, a, b);
+    reader.Store(a.get(), b.get());
+    for (int r = 1; r < piece; ++r) {
+      reader.Read();
+      reader.Store(a.get(), b.get());
+    }
+    left -= piece;
+    firsts.push_back(std::move(a));
+    seconds.push_back(std::move(b));
+  }
+  if (firsts.size() == 1) {
+    first = std::move(firsts.front());
+    second = std::move(seconds.front());
+  } else {
+    first = Joined(firsts, rows);
+    second = Joined(seconds, rows);
+  }
+}
+
 }  // namespace
 
 struct TDataSetReader::State {
@@ -522,6 +583,7 @@ struct TDataSetReader::State {
   std::string dataSet;
   std::string data;
   std::int64_t left = 0;
+  int nanInputs = 0;
   bool finished = false;
 };
 
@@ -542,6 +604,8 @@ const DataSetHeader& TDataSetReader::Header() const noexcept { return state_->he
 
 std::int64_t TDataSetReader::RowsLeft() const noexcept { return state_->left; }
 
+void TDataSetReader::RefuseNaNInputs(int columns) noexcept { state_->nanInputs = std::max(columns, 0); }
+
 int TDataSetReader::ReadRows(int rowCount, std::unique_ptr<Data>& first,
                              std::unique_ptr<Data>& second) try {
   first.reset();
@@ -553,24 +617,19 @@ int TDataSetReader::ReadRows(int rowCount, std::unique_ptr<Data>& first,
   if (RowsThatFit(s.shape, rows, remaining) < rows)
     FileTools::Fail(s.in, "Data set declares more rows than the file holds");
   CheckBudget(s.in, s.shape, rows, s.limits);
-  if (remaining < 0 && rows > kUnknownLengthRows) {
-    std::vector<std::unique_ptr<Data>> firsts, seconds;
-    for (int left = rows; left > 0;) {
-      std::unique_ptr<Data> a, b;
-      left -= ReadRows(std::min(left, kUnknownLengthRows), a, b);
-      firsts.push_back(std::move(a));
-      seconds.push_back(std::move(b));
-    }
-    HandOver(Joined(firsts, rows), Joined(seconds, rows), first, second);
-    return rows;
-  }
 
   std::unique_ptr<Data> a, b;
-  if (s.shape.FirstExists()) a = NewFirst(s.shape, rows);
-  if (s.shape.SecondExists()) b = NewSecond(s.shape, rows);
-  if ((a || b) && rows > 0) {
-    RowReader reader(s.buffer, s.in, s.data, s.shape, a.get(), b.get());
-    for (int r = 0; r < rows; ++r) reader.ReadRow();
+  const bool anyObject = s.shape.FirstExists() || s.shape.SecondExists();
+  RowReader reader(s.buffer, s.in, s.data, s.shape, s.header.rows - s.left, s.nanInputs);
+  if (anyObject && rows > 0 && remaining < 0) {
+    ReadPieces(reader, s.shape, rows, s.limits.aheadBytes, a, b);
+  } else {
+    // The file's length has vouched for the rows.
+    NewObjects(s.shape, rows, true, a, b);
+    for (int r = 0; anyObject && r < rows; ++r) {
+      reader.Read();
+      reader.Store(a.get(), b.get());
+    }
   }
   s.left -= rows;
   if (s.left == 0 && !s.finished) {
@@ -648,13 +707,13 @@ int LoadDataSetsRows(ScratchBuffer& buffer, const std::string& fileName, std::in
     CheckBudget(file, shape, rows, limits);
 
     std::unique_ptr<Data> a, b;
-    if (shape.inputs > 0 || shape.expected > 0) a = NewFirst(shape, rows);
-    if (shape.generated > 0 || shape.errors > 0) b = NewSecond(shape, rows);
-    RowReader reader(buffer, file, data, shape, a.get(), b.get());
+    NewObjects(shape, rows, false, a, b);
+    RowReader reader(buffer, file, data, shape);
     for (int r = 0; shape.MinBytes() > 0 && r < rowCount && !AtEndTag(buffer, file); ++r) {
       // More rows than the bytes could hold means the file is malformed.
       if (r == rows) FileTools::Fail(file, "Data set declares more rows than the file holds");
-      reader.ReadRow();
+      reader.Read();
+      reader.Store(a.get(), b.get());
     }
     // The offset names the next row's first character, however the stretch
     // ended, so that stretches of any length meet at the same places.
@@ -721,7 +780,7 @@ int WriteDataSetHeader(std::ostream& out, int inputs, int expectedOutputs, int g
 
 int AppendDataRows(std::ostream& out, const Data* first, const Data* second) {
   int rows = 0;
-  if (const int status = RowsToWrite(first, second, rows); status != SUCCESS) return status;
+  if (const int status = RowsToWrite(first, second, rows, "AppendDataRows"); status != SUCCESS) return status;
   CheckLabelNames(first, "AppendDataRows");
   CheckLabelNames(second, "AppendDataRows");
   AppendRowsTo(out, first, second, rows);
@@ -746,7 +805,7 @@ int AppendDataRows(const std::string& fileName, const Data* first, const Data* s
                    std::unique_ptr<TKQstructure> params) {
   params.reset();
   int rows = 0;
-  if (const int status = RowsToWrite(first, second, rows); status != SUCCESS) return status;
+  if (const int status = RowsToWrite(first, second, rows, "AppendDataRows"); status != SUCCESS) return status;
   CheckLabelNames(first, "AppendDataRows");
   CheckLabelNames(second, "AppendDataRows");
   std::ofstream file(fileName, std::ios::out | std::ios::app | std::ios::binary);

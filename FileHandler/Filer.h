@@ -6,7 +6,8 @@
 // A malformed file never ends the process: the header's faults are status
 // codes, every other fault a FileTools::Error. Declared sizes are checked
 // against the file's remaining bytes and DataSetLimits before anything is
-// allocated.
+// allocated; where the stream cannot tell its remaining bytes, memory
+// follows the rows as they are read.
 #pragma once
 
 #include <cstdint>
@@ -43,9 +44,14 @@ struct MIRK_API DataSetHeader {
 
 // Bounds on what a file may ask the reader to allocate, besides the file's
 // own size (every number takes at least two bytes of it, every label list
-// two). A file over the limit is a format error naming it.
+// two): the rows of a stretch and the reader's buffers for one row. A file
+// over the limit is a format error naming it.
 struct MIRK_API DataSetLimits {
   std::uint64_t maxBytes = std::uint64_t{1} << 33;
+  // From a stream that cannot tell its length, where the file's size cannot
+  // vouch for the rows: what a stretch may allocate before the rows that
+  // fill it are read (or one row, once it has been).
+  std::uint64_t aheadBytes = std::uint64_t{1} << 20;
 };
 
 // ---- Reading --------------------------------------------------------------
@@ -106,15 +112,21 @@ class MIRK_API TDataSetReader {
   const DataSetHeader& Header() const noexcept;
   std::int64_t RowsLeft() const noexcept;
 
+  // From the next row on, a NaN among a row's first `columns` inputs is a
+  // format error where it stands: "Input 2 of row 7 is NaN" (both counted
+  // from 1 in the file). For callers that cannot give such a row a
+  // meaning, such as recall; 0 (the default) accepts every value.
+  void RefuseNaNInputs(int columns) noexcept;
+
   // Reads the next min(rowCount, RowsLeft()) rows into new objects with
   // room for exactly as many, made as ReadDataSets makes them (created when
   // they have columns or labels, cursor at the newest row). The call that
   // reads the last row also reads the end tags and the end of input, so a
   // malformed end fails there. Returns the rows read: 0, with empty
   // objects, once the file is done. A negative rowCount is ERR_SIZE. From
-  // a stream that cannot tell its length, a long stretch is read in pieces
-  // and joined, so that a file declaring more rows than it holds claims
-  // memory only for the rows it has.
+  // a stream that cannot tell its length, the objects are made as the rows
+  // come, piece by piece, and joined; so a file declaring more rows or
+  // columns than it holds claims memory only for what it has.
   int ReadRows(int rowCount, std::unique_ptr<Data>& first, std::unique_ptr<Data>& second);
 
  private:
@@ -160,7 +172,11 @@ MIRK_API TLabelList ReadLabelList(ScratchBuffer& buffer, std::istream& in);
 // A whole file: header, one line per allocated row (index order, occupied or
 // not), trailer. ERR_SIZE, before the file is touched, when both objects
 // are given with different row counts or neither is given. An object that
-// keeps labels must have no columns where its list stands (checked).
+// keeps labels must have no columns where its list stands: otherwise
+// TException ("First object keeps labels and has output columns" or
+// "Second object keeps labels and has input columns", "Bad Parameter",
+// "SaveDataSets"; the writers below likewise with their own names), before
+// the file is touched.
 MIRK_API int SaveDataSets(const std::string& fileName, const Data* first, const Data* second,
                           std::unique_ptr<TKQstructure> params = nullptr);
 // SaveDataSets to a stream; ERR_FILE_WRITE when the stream fails.

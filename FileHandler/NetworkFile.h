@@ -17,10 +17,9 @@
 #include "Common/Export.h"
 #include "FileHandler/ParseTools.h"
 #include "KQmessage/KQML.h"
+#include "NeuralNets/TBasicNetwork.h"
 
 namespace mirk {
-
-class TBasicNetwork;
 
 // Bounds on what a file may ask the reader to allocate. Every count a file
 // gives must also lie in 0..INT_MAX, and no connection set may hold more

@@ -91,6 +91,9 @@ void CheckWritable(const TMFSetList& list) {
   for (int k = 0; k < list.GetVariablesRepresented(); ++k) {
     const TBasicMFSet* set = list.GetMFSet(k);
     if (set == nullptr) RefuseToSave("MF set slot empty");
+    // The reader's own checks of a set.
+    if (set->GetNumberOfMF() < 1) RefuseToSave("NumberOfMF must be > 0");
+    if (!(set->GetUpperBound() > set->GetLowerBound())) RefuseToSave("UpperBound must be > LowerBound");
     CheckToken(set->GetName());
     CheckToken(set->GetType());
     for (int j = 0; j < set->GetNumberOfMF(); ++j) {

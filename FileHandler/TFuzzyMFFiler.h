@@ -28,8 +28,11 @@ class MIRK_API TFuzzyMFFiler {
   // unchanged. Missing names and types are left out; an empty MF slot is
   // written as an MF block without a shape. Refused before anything is
   // written, with TException ("Bad Parameter", "TFuzzyMFFiler::SaveMFList"):
-  // an empty set slot ("MF set slot empty") and a name or type that is not a
-  // single token ("Name is not a single token"). A stream that fails
+  // an empty set slot ("MF set slot empty"), a name or type that is not a
+  // single token ("Name is not a single token"), and what LoadMFList would
+  // refuse: a set without MFs ("NumberOfMF must be > 0") or whose upper
+  // bound is not above its lower one, NaN included ("UpperBound must be >
+  // LowerBound"). A stream that fails
   // throws FileTools::Error "Error on File Write" (no stream).
   void SaveMFList(std::ostream& out, const TMFSetList& list) const;
 

@@ -16,11 +16,10 @@
 #include <vector>
 
 #include "Common/Export.h"
+#include "DataObject/Data.h"
 #include "NeuralNets/TConnectedNetwork.h"
 
 namespace mirk {
-
-class Data;
 
 class MIRK_API TMirk : public TConnectedNetwork {
  public:
@@ -55,7 +54,10 @@ class MIRK_API TMirk : public TConnectedNetwork {
   void Connect(int fromLayer, int toLayer) override;
   const char* GetNetworkNType() const override;  // "Mirk"
 
-  // The single-vector pass of the network core.
+  // The single-vector pass of the network core. A NaN among the inputs
+  // makes every output NaN (the output layer's rule), in every form of
+  // recall below too; infinite inputs have the memberships of any value
+  // beyond the outermost centres.
   using TConnectedNetwork::Recall;
 
   // Recall over a data set. Each form sets the cursor of data to its newest

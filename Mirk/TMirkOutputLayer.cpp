@@ -1,10 +1,11 @@
 #include "Mirk/TMirkOutputLayer.h"
 
-#include <iostream>
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <typeinfo>
 
 #include "Common/Raise.h"
-#include "Common/NumberText.h"
 #include "Mirk/TToOutputConnections.h"
 #include "NeuralNets/TBasicNetwork.h"
 
@@ -33,10 +34,17 @@ void TMirkOutputLayer::Propagate(std::span<const double>) {
   if (set == nullptr || set->GetNumActions() != numActions) {
     Refuse("The output layer has no action centres", kInvalidParameter, kPropagate);
   }
+  double* out = outputs.data();
+  // A NaN input has no membership at all, so the sums below would make a
+  // plausible number of it, or none reach an output whose rules were
+  // pruned: every output of such a row is NaN instead.
+  if (AnyInputIsNaN()) {
+    std::fill(out, out + numOutputs, std::numeric_limits<double>::quiet_NaN());
+    return;
+  }
   const double* activation = below->GetOutputs().data();
   const double* centre = set->GetCentres().data();
   const std::span<const int> counts = blocks.GetCounts();
-  double* out = outputs.data();
   // Each output's actions form one block, so its sums run over the block in
   // action order, as a walk over all actions would add them.
   size_t a = 0;
@@ -47,11 +55,18 @@ void TMirkOutputLayer::Propagate(std::span<const double>) {
       numerator += activation[a] * centre[a];
       denominator += activation[a];
     }
-    const double y = numerator == 0.0 || denominator == 0.0 ? 0.0 : numerator / denominator;
-    // Centres outside [0, 1] can carry an output out of range: say so, keep it.
-    if (y < 0.0 || y > 1.0) std::cout << FormatGeneral(y, 15) << '\n';
-    out[k] = y;
+    // Centres outside [0, 1] carry an output out of that range: it is kept
+    // as it is (outputs in a target's own units are ordinary).
+    out[k] = numerator == 0.0 || denominator == 0.0 ? 0.0 : numerator / denominator;
   }
+}
+
+bool TMirkOutputLayer::AnyInputIsNaN() const {
+  const int in = network->GetInLayer();
+  const TBasicLayer* inputs = in >= 0 && in < network->GetNumLayers() ? network->GetLayer(in) : nullptr;
+  if (inputs == nullptr) return false;
+  const std::span<const double> values = inputs->GetOutputs();
+  return std::any_of(values.begin(), values.end(), [](double x) { return std::isnan(x); });
 }
 
 const char* TMirkOutputLayer::GetLayerNType() const { return "Defuzzify"; }

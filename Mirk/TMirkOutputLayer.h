@@ -22,10 +22,11 @@ class MIRK_API TMirkOutputLayer : public TSimpleLayer {
   ~TMirkOutputLayer() override;
 
   // Output k = sum of activation x centre over its actions divided by the sum
-  // of their activations; 0 when either sum is exactly 0. A value outside
-  // [0, 1] is written to standard output alone on a line, with up to 15
-  // significant digits in the shortest of fixed or exponent form (as "%.15g"
-  // would), and kept. The nominal function "cog" is never called. Throws
+  // of their activations; 0 when either sum is exactly 0. Centres outside
+  // [0, 1] may give a value outside it, which is kept as it is; nothing is
+  // written anywhere. When any of the network's inputs (the outputs of its
+  // input layer) is NaN, every output is NaN, whatever arcs the rules have.
+  // The nominal function "cog" is never called. Throws
   // TException (category "Invalid Parameter", where
   // "TMirkOutputLayer::Propagate") when the counts were never installed, the
   // layer below does not have as many nodes as there are actions, or the set
@@ -59,6 +60,8 @@ class MIRK_API TMirkOutputLayer : public TSimpleLayer {
   std::span<const int> GetOutputMap() const noexcept { return blocks.GetVariableMap(); }
 
  private:
+  bool AnyInputIsNaN() const;
+
   TMFBlocks blocks;
 };
 

@@ -105,6 +105,8 @@ std::int64_t DataSetInput::RowsLeft() const { return open_->reader->RowsLeft(); 
 
 const std::string& DataSetInput::Name() const { return open_->file.Name(); }
 
+void DataSetInput::RefuseNaNInputs(int columns) { open_->reader->RefuseNaNInputs(columns); }
+
 int DataSetInput::Read(int rows, std::unique_ptr<Data>& first) {
   Open& o = *open_;
   std::unique_ptr<Data> second;

@@ -66,6 +66,10 @@ class DataSetInput {
   // The path, or "standard input".
   const std::string& Name() const;
 
+  // A NaN among a row's first `columns` inputs fails the read of its
+  // stretch, naming the file and the line.
+  void RefuseNaNInputs(int columns);
+
   // The first object of the next stretch of at most `rows` rows (null when
   // the file has no first object); a second object is read and dropped.
   // Returns the rows read, 0 once the file is done.

@@ -78,7 +78,8 @@ Action SetupMf(CLI::App& command) {
       "output. A variable with n membership functions has a left-shouldered triangle on its\n"
       "first centre, triangles on the inner centres reaching to their neighbours' centres,\n"
       "and a right-shouldered triangle on its last centre. With --set only the centres are\n"
-      "read back; each set must have the shapes and counts of the network's variable.");
+      "read back; each set must have the shapes and counts of the network's variable,\n"
+      "and its centres in order.");
   return [o] {
     if (o->set.empty()) {
       WriteLists(*o);

@@ -318,6 +318,8 @@ int Recall(const RecallOptions& o) {
     throw CommandError(input.Name() + ": the data set has " + std::to_string(header.inputs) +
                        " input columns where the network reads " + std::to_string(recaller.Inputs()));
   }
+  // The network would answer NaN: such a row has no recall to write.
+  input.RefuseNaNInputs(recaller.Inputs());
   const bool withErrors = header.expectedOutputs > 0;
   if (withErrors && header.expectedOutputs != recaller.Outputs()) {
     throw CommandError(input.Name() + ": the data set has " + std::to_string(header.expectedOutputs) +

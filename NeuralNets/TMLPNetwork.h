@@ -7,11 +7,11 @@
 #include <span>
 
 #include "Common/Export.h"
+#include "DataObject/Data.h"
 #include "NeuralNets/TBasicNetwork.h"
 
 namespace mirk {
 
-class Data;
 class TErrorObj;
 
 // Layers of a network of L layers besides the bias layer: 0 the bias layer

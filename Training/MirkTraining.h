@@ -10,12 +10,11 @@
 #include <vector>
 
 #include "Common/Export.h"
+#include "DataObject/Data.h"
 #include "KQmessage/KQML.h"
+#include "Mirk/TMirk.h"
 
 namespace mirk {
-
-class Data;
-class TMirk;
 
 // Membership counts of every input, the number of rules, membership counts
 // of every output.

@@ -98,7 +98,7 @@ int main(int argc, char* argv[]) {
     return 1;
   } catch (const std::exception& e) {
     // TException and FileTools::Error are std::exceptions; what() is the
-    // message.
+    // message (with the file's place, for a file error that knows it).
     std::cerr << "FanWalkthrough: " << e.what() << '\n';
     return 1;
   }

@@ -1,9 +1,18 @@
-// Reads arbitrary text as a data set file and as a label list. A malformed
-// text must end in a FileTools::Error or a status code, never in a crash, an
-// abort, a TException or an allocation the text only announces. What loads
-// is written and read again: the second reading matches the first (same
-// shape and labels, numbers to the digits written), writes the same bytes,
-// and reading the file in stretches gives the same rows as one read.
+// Reads arbitrary text as a data set file and as a label list, through
+// every entry point: a whole read from a stream that can seek and from one
+// that cannot (a pipe), stretches from a file at any offset, stretches from
+// a pipe. A malformed text must end in a FileTools::Error or a status code,
+// never in a crash, an abort, a TException or an allocation the text only
+// announces: the readers get the library's real budget, and the fuzzer's
+// low memory limit (the libFuzzer line below, taken by scripts/fuzz) makes
+// any such allocation a finding. A pipe reads what a seekable stream reads.
+// What loads is written and read again: the second reading matches the
+// first (same shape and labels, numbers to the digits written), writes the
+// same bytes, and reading the file in stretches gives the same rows as one
+// read.
+//
+// libFuzzer: -rss_limit_mb=512 -malloc_limit_mb=256
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +20,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <istream>
 #include <memory>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <unistd.h>
 
@@ -25,8 +36,11 @@ namespace {
 
 using namespace mirk;
 
-// Small enough that no input can exhaust the fuzzer's memory limit.
-const DataSetLimits kLimits{std::uint64_t{1} << 26};
+// The budget the library really uses.
+const DataSetLimits kLimits{};
+// The same with pieces of a few bytes, so that a pipe's rows are read in
+// many pieces and joined.
+const DataSetLimits kSmallPieces{DataSetLimits{}.maxBytes, 64};
 
 void Check(bool ok, const char* what) {
   if (!ok) {
@@ -100,6 +114,42 @@ std::string Write(const Data* first, const Data* second) {
   return out.str();
 }
 
+// Input as a pipe delivers it: a few bytes at a time, no seeking, and only
+// the character just read can be put back.
+class PipeBuf : public std::streambuf {
+ public:
+  explicit PipeBuf(const std::string& text) : text_(text) { setg(buf_, buf_ + 1, buf_ + 1); }
+
+ protected:
+  int_type underflow() override {
+    if (at_ == text_.size()) return traits_type::eof();
+    buf_[0] = gptr()[-1];
+    const std::size_t n = std::min(sizeof buf_ - 1, text_.size() - at_);
+    text_.copy(buf_ + 1, n, at_);
+    at_ += n;
+    setg(buf_, buf_ + 1, buf_ + 1 + n);
+    return traits_type::to_int_type(buf_[1]);
+  }
+
+ private:
+  const std::string& text_;
+  std::size_t at_ = 0;
+  char buf_[8] = {};
+};
+
+// Whether the text reads whole, from a pipe, with these limits.
+bool ReadsFromPipe(const std::string& text, const DataSetLimits& limits, std::unique_ptr<Data>& first,
+                   std::unique_ptr<Data>& second) {
+  PipeBuf pipe(text);
+  std::istream in(&pipe);
+  ScratchBuffer buffer;
+  try {
+    return ReadDataSets(buffer, in, first, second, limits) == SUCCESS;
+  } catch (const FileTools::Error&) {
+    return false;
+  }
+}
+
 void Read(const std::string& text, std::unique_ptr<Data>& first, std::unique_ptr<Data>& second) {
   ScratchBuffer buffer;
   std::istringstream in(text);
@@ -116,14 +166,37 @@ void SameRow(const Data* whole, int row, const Data* part, int r) {
   if (part->HasLabels()) Check(SameList(*whole->GetLabels(row), *part->GetLabels(r)), "stretch list");
 }
 
+// A reader refusing NaN among the first `columns` inputs fails exactly
+// when the whole read has one there.
+void CheckNaNRefusal(const std::string& text, int columns, const Data* first) {
+  bool nan = false;
+  for (int r = 0; first != nullptr && r < first->GetNumRows(); ++r)
+    for (int c = 0; c < std::min(columns, first->GetNumInputs()); ++c) nan = nan || std::isnan(first->GetInputDatum(r, c));
+  PipeBuf pipe(text);
+  std::istream in(&pipe);
+  ScratchBuffer buffer;
+  TDataSetReader reader(buffer, in, kLimits);
+  reader.RefuseNaNInputs(columns);
+  bool refused = false;
+  try {
+    std::unique_ptr<Data> a, b;
+    while (reader.ReadRows(3, a, b) > 0) {
+    }
+  } catch (const FileTools::Error&) {
+    refused = true;
+  }
+  Check(refused == nan, "NaN inputs refused");
+}
+
 // Reads the text from a stream in stretches of `stretch` rows, as a pipe
 // would deliver it, and writes each stretch back as it comes: the rows are
 // those of the whole read, the bytes those of one write.
 void CheckStreamStretches(const std::string& text, int stretch, const Data* first, const Data* second,
                           const std::string& written) {
   ScratchBuffer buffer;
-  std::istringstream in(text);
-  TDataSetReader reader(buffer, in, kLimits);
+  PipeBuf pipe(text);
+  std::istream in(&pipe);
+  TDataSetReader reader(buffer, in, kSmallPieces);
   const DataSetHeader& h = reader.Header();
   std::ostringstream out;
   Check(WriteDataSetHeader(out, static_cast<int>(h.inputs), static_cast<int>(h.expectedOutputs),
@@ -148,9 +221,36 @@ void CheckStreamStretches(const std::string& text, int stretch, const Data* firs
   Check(WriteDataSetTrailer(out) == SUCCESS && out.str() == written, "stream bytes");
 }
 
+const std::string& FilePath() {
+  static const std::string path = "/tmp/mirk_fuzz_dataset_" + std::to_string(getpid());
+  return path;
+}
+
+// Stretches of `stretch` rows from any offset of a text that may not read
+// at all: each ends in a status or a FileTools::Error, and each call that
+// succeeds moves on (a stretch past the last row reads none).
+void WalkStretches(std::int64_t offset, int stretch) {
+  ScratchBuffer buffer;
+  for (;;) {
+    std::unique_ptr<Data> a, b;
+    const std::int64_t before = offset;
+    try {
+      const int status = LoadDataSetsRows(buffer, FilePath(), offset, stretch, a, b, kLimits);
+      Check(status == SUCCESS || status == ERR_SIZE, "stretch status");
+      if (status != SUCCESS) return;
+    } catch (const FileTools::Error&) {
+      return;
+    }
+    const Data* d = a ? a.get() : b.get();
+    Check(d == nullptr || d->GetNumDataRows() <= stretch, "stretch too long");
+    if (offset == before || (d != nullptr && d->GetNumDataRows() == 0)) return;
+    Check(offset > before, "stretch went back");
+  }
+}
+
 // Reads the text from a file in stretches of `stretch` rows and compares
 // each row with the whole read. Stretches create only objects with columns.
-void CheckStretches(const std::string& text, int stretch, const Data* first, const Data* second) {
+void CheckStretches(int stretch, const Data* first, const Data* second) {
   const auto kept = [](const Data* d) {
     return d != nullptr && (d->GetNumInputs() > 0 || d->GetNumOutputs() > 0) ? d : nullptr;
   };
@@ -158,11 +258,7 @@ void CheckStretches(const std::string& text, int stretch, const Data* first, con
   second = kept(second);
   if (!first && !second) return;
   const int rows = (first ? first : second)->GetNumRows();
-  static const std::string path = "/tmp/mirk_fuzz_dataset_" + std::to_string(getpid());
-  {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-  }
+  const std::string& path = FilePath();
   ScratchBuffer buffer;
   std::int64_t offset = 0;
   int row = 0;
@@ -209,15 +305,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text(reinterpret_cast<const char*>(data), size);
   FuzzLabelList(text);
 
+  {
+    std::ofstream out(FilePath(), std::ios::binary);
+    out << text;
+  }
+  WalkStretches(static_cast<std::int64_t>(size % 11), 1 + static_cast<int>(size % 3));
+
   ScratchBuffer buffer;
   std::istringstream in(text);
   std::unique_ptr<Data> first, second;
+  bool read = false;
   try {
-    if (ReadDataSets(buffer, in, first, second, kLimits) != SUCCESS) return 0;
+    read = ReadDataSets(buffer, in, first, second, kLimits) == SUCCESS;
   } catch (const FileTools::Error&) {
-    return 0;
   }
-  if (!first && !second) return 0;
+  for (const DataSetLimits& limits : {kLimits, kSmallPieces}) {
+    std::unique_ptr<Data> a, b;
+    Check(ReadsFromPipe(text, limits, a, b) == read, "pipe and file disagree");
+    if (read) Check(Matches(first.get(), a.get(), true) && Matches(second.get(), b.get(), true), "pipe rows");
+  }
+  if (!read || (!first && !second)) return 0;
 
   const std::string written = Write(first.get(), second.get());
   std::unique_ptr<Data> first2, second2;
@@ -231,7 +338,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(Matches(first2.get(), first3.get(), true), "first object again");
   Check(Matches(second2.get(), second3.get(), true), "second object again");
 
-  CheckStretches(text, 1 + static_cast<int>(size % 7), first.get(), second.get());
+  CheckStretches(1 + static_cast<int>(size % 7), first.get(), second.get());
   CheckStreamStretches(text, 1 + static_cast<int>(size % 5), first.get(), second.get(), written);
+  CheckNaNRefusal(text, 1 + static_cast<int>(size % 4), first.get());
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -102,14 +103,18 @@ struct ShapeMessages {
   const char* first;
   const char* inner;
   const char* last;
+
+  const char* order;
 };
 
 constexpr ShapeMessages kInputShapes{"Inappropriate Input MF type: Should be LeftShouldered",
                                      "Inappropriate Input MF type: Should be Centred",
-                                     "Inappropriate Input MF type: Should be RightShouldered"};
+                                     "Inappropriate Input MF type: Should be RightShouldered",
+                                     "Input MF centres out of order in "};
 constexpr ShapeMessages kOutputShapes{"Inappropriate Output MF type: Should be LeftShouldered",
                                       "Inappropriate Output MF type: Should be Centred",
-                                      "Inappropriate Output MF type: Should be RightShouldered"};
+                                      "Inappropriate Output MF type: Should be RightShouldered",
+                                      "Output MF centres out of order in "};
 
 // The centre of an MF of the type a position asks for; nullptr for an empty
 // slot, another type, or a class that only claims the type name.
@@ -132,6 +137,12 @@ std::vector<double> Centres(const TMFSetList& list, const TMFBlocks& blocks, con
       const char* type = first ? "LeftShoulderedTriangular" : end ? "RightShoulderedTriangular" : "Triangular";
       const double* centre = CentreOf(set.GetMF(m), type);
       if (centre == nullptr) Refuse(first ? messages.first : end ? messages.last : messages.inner, kSetWhere);
+      // Each function reaches to its neighbours' centres: centres out of
+      // order (or NaN) would give memberships that mean nothing.
+      if (!first && !(*centre >= centres.back())) {
+        const std::string variable = set.GetName() != nullptr ? set.GetName() : "set " + std::to_string(v);
+        Refuse((messages.order + variable).c_str(), kSetWhere);
+      }
       centres.push_back(*centre);
     }
   }

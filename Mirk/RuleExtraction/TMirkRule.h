@@ -50,7 +50,11 @@ class MIRK_API TMirkRule {
   //    asks for: "Inappropriate Input MF type: Should be LeftShouldered"
   //    (first), "...: Should be Centred" (inner), "...: Should be
   //    RightShouldered" (last), "Output" for the output list
-  //    ("TMirkRule::SetMirkMF").
+  //    ("TMirkRule::SetMirkMF");
+  //  - a centre below the one before it in its set, or NaN: "Input MF
+  //    centres out of order in NAME" (the set's name, or "set K" for the
+  //    set at position K of an unnamed one; "Output" for the output list),
+  //    checked with the shapes, set by set ("TMirkRule::SetMirkMF").
   static void SetMirkMF(TMirk& network, const TMFSetList& inputs, const TMFSetList& outputs);
 
   // Rule extraction (ExtractRules.cpp). The parameters may be null; keys in

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "FileHandler/NetworkFile.h"
 #include "KQmessage/KQML.h"
 
 namespace mirk {
@@ -76,6 +77,34 @@ TEST(Exceptions, CaughtAsStdExceptionWithTheirMessage) {
             "Invalid weight layer");
   EXPECT_EQ(caught([] { throw TException(); }), "");
   EXPECT_EQ(caught([] { throw FileTools::Error("Unknown keyword", nullptr); }), "Unknown keyword");
+}
+
+// A file error names its file (and line) to a handler that knows only
+// std::exception; GetMessage stays the fault's own text, as Tagwright
+// prints it.
+TEST(Exceptions, FileErrorsNameTheirPlaceInWhat) {
+  const struct {
+    FileTools::Error error;
+    const char* what;
+  } cases[] = {
+      {{"Error on File Open", nullptr, "examples/missing.mirk", 0}, "examples/missing.mirk: Error on File Open"},
+      {{"End Tag expected", nullptr, "fan.mirk", 12}, "fan.mirk:12: End Tag expected"},
+      {{"End Tag expected", nullptr, "", 12}, "End Tag expected"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_STREQ(c.error.what(), c.what);
+    const FileTools::Error copy = c.error;
+    EXPECT_STREQ(copy.what(), c.what);
+  }
+  EXPECT_EQ(cases[0].error.GetMessage(), "Error on File Open");
+
+  try {
+    ScratchBuffer buffer;
+    LoadNetwork(buffer, "examples/missing.mirk");
+    ADD_FAILURE() << "a missing file loaded";
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "examples/missing.mirk: Error on File Open");
+  }
 }
 
 }  // namespace

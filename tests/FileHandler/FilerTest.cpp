@@ -221,6 +221,33 @@ TEST(Filer, NamesThatWouldNotReadBackAreRefusedBeforeWriting) {
   }
 }
 
+// A list stands where the first object's outputs and the second's inputs
+// would: objects with both have no file form, and are refused as arguments.
+TEST(Filer, LabelsBesideColumnsOfTheirPlaceAreRefusedBeforeWriting) {
+  const std::string path = Path("labelcolumns.dat");
+  Data first(1, 1, 1, true), second(1, 1, 1, true), plain(1, 1, 1, false);
+  const struct {
+    const Data* first;
+    const Data* second;
+    const char* message;
+  } cases[] = {
+      {&first, nullptr, "First object keeps labels and has output columns"},
+      {&plain, &second, "Second object keeps labels and has input columns"},
+      {nullptr, &second, "Second object keeps labels and has input columns"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    WriteFile(path, "untouched");
+    EXPECT_TEXCEPTION(SaveDataSets(path, c.first, c.second), c.message, "Bad Parameter", "SaveDataSets");
+    EXPECT_TEXCEPTION(AppendDataRows(path, c.first, c.second), c.message, "Bad Parameter", "AppendDataRows");
+    EXPECT_EQ(ReadFile(path), "untouched");
+    std::ostringstream out;
+    EXPECT_TEXCEPTION(WriteDataSets(out, c.first, c.second), c.message, "Bad Parameter", "WriteDataSets");
+    EXPECT_TEXCEPTION(AppendDataRows(out, c.first, c.second), c.message, "Bad Parameter", "AppendDataRows");
+    EXPECT_EQ(out.str(), "");
+  }
+}
+
 TEST(Filer, AFirstNameWithATildeIsNotMistakenForAnEndTag) {
   TLabelList first("~a", 1.0), later("a", 1.0);
   first.AppendLabel("~b", 0.5);
@@ -384,14 +411,15 @@ TEST(Filer, MalformedFilesAreRefusedWithTheirMessage) {
   }
 }
 
+// Three rows of one number, and the reader's buffer for one row.
 TEST(Filer, FileAsLargeAsItClaimsStillMeetsTheBudget) {
   const std::string text = DataSetText("[Rows = 3]\n[Inputs = 1]", "1\n2\n3\n");
-  EXPECT_EQ(ReadText(text, DataSetLimits{24}).status, SUCCESS);
+  EXPECT_EQ(ReadText(text, DataSetLimits{32}).status, SUCCESS);
   ScratchBuffer buffer;
   std::istringstream in(text);
   std::unique_ptr<Data> first, second;
-  EXPECT_FILE_ERROR(ReadDataSets(buffer, in, first, second, DataSetLimits{23}),
-                    "Data set exceeds the reader's limit of 23 bytes");
+  EXPECT_FILE_ERROR(ReadDataSets(buffer, in, first, second, DataSetLimits{31}),
+                    "Data set exceeds the reader's limit of 31 bytes");
 }
 
 TEST(Filer, ShortestRowsAreNotMistakenForTooFewBytes) {
@@ -678,6 +706,57 @@ TEST(Filer, StreamOfUnknownLengthAllocatesOnlyForRowsItHas) {
   const long before = test::PeakResidentKB();
   EXPECT_FILE_ERROR(ReadDataSets(buffer, in, a, b), "Token (number) expected");
   EXPECT_LT(test::PeakResidentKB() - before, 64 * 1024) << "peak resident memory grew by more than 64 MB";
+}
+
+// Files of a few bytes whose header declares rows or columns by the
+// million, within the reader's real budget: every way of reading them
+// either reads what is there or refuses the file, and none claims memory
+// for what is only declared (each would take 1 to 16 GB).
+TEST(Filer, SizesAFileOnlyDeclaresClaimNoMemory) {
+  const std::string texts[] = {
+      DataSetText("[Rows = 1]\n[Inputs = 100000000]", "0.5\n"),
+      DataSetText("[Rows = 60000]\n[Inputs = 16000]", "0.5\n"),
+      DataSetText("[Rows = 0]\n[ExpectedOutputs = 1]\n[GeneratedOutputs = 0]\n[Error = 2135251520]", ""),
+      DataSetText("[Rows = 0]\n[Inputs = 489581520]", ""),
+      DataSetText("[Rows = 0]\n[ExpectedOutputs = 489581520]", ""),
+      DataSetText("[Rows = 2]\n[ExpectedOutputs = Labels]\n[GeneratedOutputs = 200000000]", "[A] 1\n"),
+  };
+  const std::string path = Path("declared.dat");
+  const std::function<void(const std::string&)> reads[] = {
+      [](const std::string& text) { ReadText(text); },
+      [](const std::string& text) {
+        TrickleBuf trickle(text);
+        std::istream in(&trickle);
+        ScratchBuffer buffer;
+        std::unique_ptr<Data> a, b;
+        ReadDataSets(buffer, in, a, b);
+      },
+      [&](const std::string&) {
+        ScratchBuffer buffer;
+        std::unique_ptr<Data> a, b;
+        LoadDataSets(buffer, path, a, b);
+      },
+      [&](const std::string&) {
+        ScratchBuffer buffer;
+        std::unique_ptr<Data> a, b;
+        for (const std::int64_t start : {0, 3}) {
+          std::int64_t offset = start;
+          LoadDataSetsRows(buffer, path, offset, 1000, a, b);
+        }
+      },
+  };
+  const long before = test::PeakResidentKB();
+  for (const std::string& text : texts) {
+    WriteFile(path, text);
+    for (std::size_t way = 0; way < std::size(reads); ++way) {
+      SCOPED_TRACE(text + "read " + std::to_string(way));
+      try {
+        reads[way](text);
+      } catch (const FileTools::Error&) {
+      }
+      ASSERT_LT(test::PeakResidentKB() - before, 64 * 1024) << "peak resident memory grew by more than 64 MB";
+    }
+  }
 }
 
 TEST(Filer, StreamWritersGiveTheBytesOfOneWrite) {

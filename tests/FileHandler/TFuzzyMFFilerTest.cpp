@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -167,6 +168,19 @@ TEST(SaveMFList, RefusesWhatCouldNotBeReadBackBeforeWritingAnything) {
       {"MF name with a comment start", [](TMFSetList& l) {
          l.GetMFSet(0)->SetMF(2, std::make_unique<TSingletonMF>("a/*", 0));
        }, "Name is not a single token"},
+      // What the reader refuses of a set.
+      {"no MFs", [](TMFSetList& l) { l.SetMFSet(1, std::make_unique<TBasicMFSet>("T", "S", 0, 0, 1)); },
+       "NumberOfMF must be > 0"},
+      {"equal bounds", [](TMFSetList& l) { l.SetMFSet(1, std::make_unique<TBasicMFSet>("T", "S", 1, 1, 1)); },
+       "UpperBound must be > LowerBound"},
+      {"bounds reversed", [](TMFSetList& l) { l.SetMFSet(1, std::make_unique<TBasicMFSet>("T", "S", 1, 1, 0)); },
+       "UpperBound must be > LowerBound"},
+      {"NaN lower bound", [](TMFSetList& l) {
+         l.SetMFSet(1, std::make_unique<TBasicMFSet>("T", "S", 1, std::nan(""), 1));
+       }, "UpperBound must be > LowerBound"},
+      {"NaN upper bound", [](TMFSetList& l) {
+         l.SetMFSet(1, std::make_unique<TBasicMFSet>("T", "S", 1, 0, std::nan("")));
+       }, "UpperBound must be > LowerBound"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -71,17 +71,16 @@ TEST_F(MirkOutputLayerTest, FrozenCentresStillDefuzzify) {
   EXPECT_EQ(Defuzzify({0.25, 0.75, 0.0, 0.0, 1.0}, {0.0, 1.0, 0.0, 0.5, 1.0}), (std::vector<double>{0.75, 1.0}));
 }
 
-TEST_F(MirkOutputLayerTest, OutOfRangeOutputIsWrittenAndKept) {
+// Centres beyond [0, 1] (a target's own units) give outputs beyond it: kept
+// as they are, and nothing reaches the caller's streams, where a recall
+// writing a data set to standard output would carry them.
+TEST_F(MirkOutputLayerTest, OutputsOutsideTheUnitRangeAreKeptAndNothingIsWritten) {
   test::CaptureStream out(std::cout);
-  const std::vector<double> y = Defuzzify({1.0, 1.0, 1.0, 0.0, 0.0}, {2.0, 3.0, -0.125, 0.0, 1.0});
-  EXPECT_EQ(y, (std::vector<double>{2.5, -0.125}));
-  EXPECT_EQ(out.Text(), "2.5\n-0.125\n");
-}
-
-TEST_F(MirkOutputLayerTest, OutOfRangeOutputIsWrittenWithFifteenDigits) {
-  test::CaptureStream out(std::cout);
-  Defuzzify({3.0, 0.0, 0.0, 0.0, 0.0}, {1.0 + 1.0 / 3.0, 0.0, 0.0, 0.0, 0.0});
-  EXPECT_EQ(out.Text(), "1.33333333333333\n");
+  test::CaptureStream err(std::cerr);
+  EXPECT_EQ(Defuzzify({1.0, 1.0, 1.0, 0.0, 0.0}, {2.0, 3.0, -0.125, 0.0, 1.0}), (std::vector<double>{2.5, -0.125}));
+  EXPECT_EQ(Defuzzify({1.0, 3.0, 0.0, 0.0, 1.0}, {-40.0, 120.0, 0.0, 0.5, 1e300}), (std::vector<double>{80.0, 1e300}));
+  EXPECT_EQ(out.Text(), "");
+  EXPECT_EQ(err.Text(), "");
 }
 
 TEST_F(MirkOutputLayerTest, InRangeOutputsWriteNothing) {

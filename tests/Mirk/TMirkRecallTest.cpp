@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -139,6 +140,47 @@ TEST_F(MirkRecallTest, ErrorIsTheRootMeanSquareOverRowsAndOutputs) {
   net.Recall(&empty, result);
   ASSERT_NE(result, nullptr);
   EXPECT_EQ(result->GetNumDataRows(), 0);
+}
+
+// A NaN input has no membership anywhere: its row is NaN in every output,
+// in the single-vector pass and in recall over data, also when pruning has
+// cut the input off from every rule and one output off from every rule.
+// Other rows of the same block keep their values; infinities keep the
+// memberships of any value beyond the outermost centres.
+TEST_F(MirkRecallTest, ANaNInputMakesEveryOutputOfItsRowNaN) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  TMirk pruned = net;
+  for (int rule = 0; rule < 4; ++rule) {
+    for (int condition = 0; condition < 3; ++condition) pruned.GetConnections(2, 3)->RemoveWeight(condition, rule);
+    for (int action = 3; action < 5; ++action) pruned.GetConnections(3, 4)->RemoveWeight(rule, action);
+  }
+  for (TMirk* network : {&net, &pruned}) {
+    SCOPED_TRACE(network == &net ? "whole" : "pruned");
+    const auto recall = [&](std::vector<double> inputs) {
+      std::vector<double> outputs(2);
+      network->Recall(inputs, outputs);
+      return outputs;
+    };
+    for (const std::vector<double>& inputs : {std::vector{kNaN, 0.5}, std::vector{0.5, kNaN}}) {
+      const std::vector<double> y = recall(inputs);
+      EXPECT_TRUE(std::isnan(y[0]) && std::isnan(y[1])) << y[0] << " " << y[1];
+    }
+    EXPECT_EQ(recall({kInf, 0.5}), recall({5.0, 0.5}));
+    EXPECT_EQ(recall({0.5, -kInf}), recall({0.5, -5.0}));
+
+    Data data(3, 2, 2, false);
+    for (const std::vector<double>& inputs : {std::vector{0.1, 0.9}, std::vector{kNaN, 0.4}, std::vector{0.8, 0.05}})
+      data.AppendRow(inputs, std::vector{0.5, 0.5});
+    std::unique_ptr<Data> result;
+    network->RecallOutputOnly(&data, result);
+    EXPECT_EQ(OutputRow(*result, 0), recall({0.1, 0.9}));
+    EXPECT_TRUE(std::isnan(result->GetOutputDatum(1, 0)) && std::isnan(result->GetOutputDatum(1, 1)));
+    EXPECT_EQ(OutputRow(*result, 2), recall({0.8, 0.05}));
+    double error = 0.0;
+    network->RecallOutputOnly(&data, error);
+    EXPECT_TRUE(std::isnan(error));
+  }
 }
 
 TEST_F(MirkRecallTest, RefusalsLeaveTheResultUntouched) {

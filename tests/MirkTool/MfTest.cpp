@@ -88,6 +88,11 @@ TEST_F(MirkToolTest, MfRefusesListsThatDoNotFit) {
   // Lists of another network, whose counts fit but whose shapes do not.
   const std::string otherNetwork = Path("other.mf").string();
   WriteFile(otherNetwork, ReadFile(Data("mflists/two-sets.mflist")) + ReadFile(Data("mflists/two-sets.mflist")));
+  // The first centre of InputA moved beyond its last (0.928...).
+  const std::string disordered = Path("disordered.mf").string();
+  const std::string first = "[Centre=0.081372490612 ";
+  ASSERT_NE(full.find(first), std::string::npos);
+  WriteFile(disordered, std::string(full).replace(full.find(first), first.size(), "[Centre=0.95 "));
   const std::string missing = Path("missing.mf").string();
   const struct {
     std::vector<std::string> args;
@@ -98,6 +103,8 @@ TEST_F(MirkToolTest, MfRefusesListsThatDoNotFit) {
       {{"mf", Fan(), "--set", Fan(), "-o", out}, "mirk: " + Fan() + ":3: [MFList] expected\n"},
       {{"mf", Fan(), "--set", otherNetwork, "-o", out},
        "mirk: " + otherNetwork + ": Inappropriate Input MF type: Should be LeftShouldered\n"},
+      {{"mf", Fan(), "--set", disordered, "-o", out},
+       "mirk: " + disordered + ": Input MF centres out of order in InputA\n"},
       {{"mf", Data("networks/connected.net"), "-o", out},
        "mirk: " + Data("networks/connected.net") + ": not a Mirk network: the file holds a network of type Connected\n"},
       {{"mf", Fan(), "-o", "/dev/full"}, "mirk: cannot write /dev/full: No space left on device\n"},

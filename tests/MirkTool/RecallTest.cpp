@@ -10,6 +10,7 @@
 #include "Common/NumberText.h"
 #include "FileHandler/Filer.h"
 #include "FileHandler/NetworkFile.h"
+#include "FileHandler/NetworkWriter.h"
 #include "FileHandler/ParseTools.h"
 #include "Mirk/TMirk.h"
 #include "support/MirkToolTest.h"
@@ -240,6 +241,45 @@ TEST_F(MirkToolTest, RecallRefusesCsvRowsItCannotRead) {
   ExpectResult(Run({"recall", net, gap, "--missing", "drop"}), 0,
                "size (cm),Farbe,predicted_fruit type\n3,rot,apple\n4,blau,plum\n",
                "recalled 2 rows (1 with a missing value dropped)\n");
+}
+
+// A network whose action centres lie above 1 answers above 1: the output
+// written to standard output is the data set alone.
+TEST_F(MirkToolTest, RecallOfOutputsBeyondTheUnitRangeWritesOnlyTheDataSet) {
+  const std::unique_ptr<TMirk> fan = LoadFan();
+  std::vector<double> centres = fan->GetWeightLayer(4);
+  for (double& c : centres) c += 2.0;
+  fan->SetWeightLayer(4, centres);
+  const std::string net = Path("wide-fan.mirk").string();
+  ScratchBuffer buffer;
+  SaveNetwork(buffer, net, *fan);
+  const ProgramResult r = Run({"recall", net, FanData(), "-o", "-"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::istringstream in(r.out);
+  std::unique_ptr<mirk::Data> first, second;
+  ASSERT_EQ(ReadDataSets(buffer, in, first, second), SUCCESS);
+  for (int r = 0; r < second->GetNumRows(); ++r) EXPECT_GT(second->GetInputDatum(r, 0), 2.0) << r;
+}
+
+// A NaN input has no recall: the row is refused where it stands, from a
+// file or from standard input, and nothing is written. NaN in a column the
+// network does not read is data like any other.
+TEST_F(MirkToolTest, RecallRefusesARowWithANaNInput) {
+  const std::string header = "[DataSet]\n[Rows = 3]\n[Inputs = 3]\n[ExpectedOutputs = 1]\n[Data]\n";
+  const std::string data = Path("nan.data").string();
+  const std::string out = Path("out.data").string();
+  WriteFile(data, header + "0.1 0.2 0 0.5\n0.5 0.5 0 0.5\n0.9\nnan 0 0.5\n[~Data]\n[~DataSet]\n");
+  WriteFile(out, "keep me\n");
+  ExpectResult(Run({"recall", Fan(), data, "-o", out}), 1, "", "mirk: " + data + ":9: Input 2 of row 3 is NaN\n");
+  EXPECT_EQ(ReadFile(out), "keep me\n");
+  ProgramInput in;
+  in.in = ReadFile(data);
+  ExpectResult(Run({"recall", Fan(), "-", "-o", out, "--stretch", "1"}, in), 1, "",
+               "mirk: standard input:9: Input 2 of row 3 is NaN\n");
+
+  WriteFile(data, header + "0.1 0.2 nan 0.5\n0.5 0.5 NaN 0.5\n0.9 0.1 -nan 0.5\n[~Data]\n[~DataSet]\n");
+  const ProgramResult third = Run({"recall", Fan(), data});
+  EXPECT_EQ(third.status, 0) << third.err;
 }
 
 TEST_F(MirkToolTest, RecallRefusesWhatItCannotRead) {

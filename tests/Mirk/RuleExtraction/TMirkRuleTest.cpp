@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -204,6 +205,26 @@ TEST_F(MirkRuleTest, SetMirkMFRefusalsLeaveEveryWeightUnchanged) {
       {"last output MF a rectangle",
        [](TMFSetList&, TMFSetList& out) { out.GetMFSet(0)->SetMF(3, std::make_unique<TRectangularMF>("D", 0, 1)); },
        "Inappropriate Output MF type: Should be RightShouldered", kSetWhere},
+      // Each function reaches to its neighbours' centres: they must keep
+      // their order (equal ones are in order).
+      {"first centre of the second input beyond its last",
+       [](TMFSetList& in, TMFSetList&) {
+         dynamic_cast<TCentredMF&>(*in.GetMFSet(1)->GetMF(0)).Centre = 0.9;
+       },
+       "Input MF centres out of order in InputB", kSetWhere},
+      {"inner output centre NaN",
+       [](TMFSetList&, TMFSetList& out) {
+         dynamic_cast<TTriangularMF&>(*out.GetMFSet(0)->GetMF(2)).Centre = std::nan("");
+       },
+       "Output MF centres out of order in OutputA", kSetWhere},
+      {"unnamed input set reversed",
+       [](TMFSetList& in, TMFSetList&) {
+         auto set = std::make_unique<TBasicMFSet>("Triangular", nullptr, 2, 0.0, 1.0);
+         set->SetMF(0, std::make_unique<TLShoulderTriangularMF>(nullptr, 0.8, 0.2));
+         set->SetMF(1, std::make_unique<TRShoulderTriangularMF>(nullptr, 0.8, 0.2));
+         in.SetMFSet(1, std::move(set));
+       },
+       "Input MF centres out of order in set 1", kSetWhere},
       // Inputs are checked before outputs.
       {"bad input and output shapes",
        [](TMFSetList& in, TMFSetList& out) {
