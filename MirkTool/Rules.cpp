@@ -206,7 +206,7 @@ Action SetupRules(CLI::App& command) {
                       share(defaults.rule) + ")")
       ->check(FiniteNumber(0.0, 1.0))
       ->type_name("F");
-  command.add_flag("--all", o->all, "Show every arc with a weight other than 0: all shares 0");
+  command.add_flag("--all", o->all, "Show every arc with a weight other than 0: all shares and the level 0");
   command
       .add_option("--threshold", o->threshold,
                   "A condition or consequence also needs a weight above X in size (default 0)")

@@ -131,11 +131,11 @@ class MIRK_API TRuleFidelityMeter {
   // Copies the network and makes the rules' network (RulesNetwork).
   TRuleFidelityMeter(const TMirk& network, const TFaithfulRules& rules);
 
-  // TException, category "Bad Parameter", where "TRuleFidelityMeter::Add":
-  // "Data set has too few inputs" (or "outputs"), "Input column is not
-  // finite (row 4, column 1)", "Expected output is not finite (row 4,
-  // column 0)", naming the data's own row and column; nothing of a refused
-  // data set is counted.
+  // Refuses the rows as CheckTrainingData (Training/MirkTraining.h) does,
+  // with its messages and where "CheckTrainingData": "Data set has too few
+  // inputs" (or "outputs"), "Input column is not finite (row 4, column 1)",
+  // "Expected output is not finite (row 4, column 0)", naming the data's
+  // own row and column; nothing of a refused data set is counted.
   void Add(const Data& data);
 
   // The figures of the rows added so far; all 0 without rows.
