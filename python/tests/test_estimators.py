@@ -1,4 +1,5 @@
 import pickle
+import re
 import threading
 
 import cloudpickle
@@ -91,10 +92,11 @@ def test_hyperparameters_refused_at_fit(houses, params, message):
 def test_rules_and_explanations_in_the_columns_names(iris):
     X, species = iris
     frame = pd.DataFrame(X, columns=["sepal length (cm)", "sepal width", "petal length", "petal width"])
-    model = mirk.MirkClassifier(**FAST).fit(frame, pd.Series(species, name="species"))
+    model = mirk.MirkClassifier(shape="3:6:2", epochs=60, random_state=0).fit(frame, pd.Series(species, name="species"))
     np.testing.assert_array_equal(model.feature_names_in_, frame.columns)
     text = "\n".join(model.rules())
-    assert "petal length is" in text and "then species=" in text
+    assert re.search(r"if .*petal length is (low|medium|high)", text)
+    assert re.search(r"then species=(setosa|versicolor|virginica) is (no|yes)", text)
     parts = model.explain(frame.iloc[:4])
     assert parts["rules"].shape == (4, 6)
     assert same_bits(parts["outputs"], model.network_.recall(X[:4]))
@@ -109,7 +111,8 @@ def test_save_and_load_predict_the_same_bits(tmp_path, houses, iris, kind):
     else:
         X, y = iris
         frame = pd.DataFrame(X, columns=["sepal length", "sepal width", "petal length", "petal width"])
-        model = mirk.MirkClassifier(**FAST).fit(frame, np.where(y == "setosa", "Iris setosa", y))
+        # A class name that holds the mark between column and class.
+        model = mirk.MirkClassifier(**FAST).fit(frame, np.where(y == "setosa", "Iris=setosa", y))
     model.save(tmp_path / "model.mirk")
     assert (tmp_path / "model.labels").exists()
     loaded = mirk.load(tmp_path / "model.mirk")
