@@ -50,14 +50,19 @@ def test_classes_of_any_labels(iris):
 
 
 def test_held_out_rows_of_a_file_sorted_by_class_cover_every_class(iris):
-    """Rows sorted by class, the last fifth held out: that would validate on
-    one class alone. The held-out share is drawn by the seed, by class."""
+    """Rows sorted by class, the last fifth held out, would validate on one
+    class alone: the held-out share is drawn by the seed, by class."""
     X, species = iris
     model = mirk.MirkClassifier(shape="3:6:2", epochs=200, holdout=0.2, random_state=0)
+    codes = np.unique(species, return_inverse=True)[1]
+    _, _, X_held, Y_held = model._split(X, np.eye(3)[codes], codes, np.random.RandomState(0))
+    np.testing.assert_array_equal(Y_held.sum(axis=0), [10, 10, 10])
     model.fit(X, species)
     assert model.validation_error_ is not None
     assert model.score(X, species) > 0.9
     assert mirk.MirkClassifier(**FAST).fit(X, species).validation_error_ is None
+    # Too few rows to hold any out: trained on all of them.
+    assert mirk.MirkClassifier(holdout=0.1, **FAST).fit(X[::50], species[::50]).validation_error_ is None
 
 
 def test_same_random_state_same_network_and_others_differ(houses):
