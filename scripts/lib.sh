@@ -54,3 +54,17 @@ mirk_require_onnxruntime() {
   npm install --prefix "$dir" --ignore-scripts --no-save --no-audit --no-fund --loglevel=error \
     "onnxruntime-node@$MIRK_ONNXRUNTIME_VERSION" >/dev/null
 }
+
+# The Python package: Debian's packages it builds and runs with, and its
+# build against the shared library build folder $1, installed into the
+# virtual environment $2 (made with Debian's Python, which may not be the
+# python3 first on PATH, and the system's site packages). The module
+# compiles through ccache and warning-free.
+MIRK_PYTHON_PACKAGES=(g++ ccache python3-dev python3-venv python3-pip python3-pybind11 python3-numpy python3-sklearn
+                      python3-pandas python3-dask python3-distributed python3-cloudpickle python3-pytest python3-onnx)
+mirk_python_install() {
+  local shared=$1 venv=$2
+  [ -x "$venv/bin/python" ] || /usr/bin/python3 -m venv --system-site-packages "$venv"
+  CC="ccache g++" CFLAGS="-Wall -Wextra -Werror" MIRK_BUILD_DIR="$shared" \
+    "$venv/bin/pip" install --quiet --no-build-isolation --no-deps ./python
+}

@@ -24,7 +24,6 @@ except ImportError:
 # the network itself answers in the targets' units.
 _LOW, _HIGH = 0.1, 0.9
 
-_CLASS_MARK = "%3d"  # joins column and class in a class output's label token
 
 
 def _parse_shape(shape, n_inputs, n_outputs, default_rules, default_output_mf):
@@ -148,18 +147,17 @@ class _MirkEstimator(BaseEstimator):
             return [str(n) for n in names]
         return [f"x{i}" for i in range(self.n_features_in_)]
 
-    def _names(self):
-        names = self.network_.default_names()
-        names["inputs"] = self._input_names()
-        names["outputs"] = self._output_names()
-        return names
+    def _tokens(self):
+        """The names of the inputs and outputs, as label file tokens."""
+        return {"inputs": [_core.encode_name(n) for n in self._input_names()], "outputs": self._output_tokens()}
 
     def rules(self, threshold=0.0):
         """The rules of the network, one text a rule, in the names of the
-        columns and classes: "if petal_length is A then species=setosa is B
-        (0.83)"."""
+        columns and classes, membership functions named by the order of
+        their centres: "if petal length is high then species=virginica is
+        yes (0.83)"."""
         check_is_fitted(self)
-        return self.network_.rules(self._names(), threshold)
+        return self.network_.rules(self._tokens(), threshold)
 
     def explain(self, X):
         """For every row of X, how far each condition holds, how strongly
@@ -178,16 +176,7 @@ class _MirkEstimator(BaseEstimator):
         self.network_.save(path)
         labels = os.path.splitext(path)[0] + ".labels"
         with open(labels, "w", encoding="utf-8") as f:
-            f.write(self._label_text())
-
-    def _label_text(self):
-        names = self._names()
-        tokens = {key: [_core.encode_name(n) for n in values] for key, values in names.items()}
-        tokens["outputs"] = [self._output_token(k) for k in range(len(names["outputs"]))]
-        return self.network_.label_text(tokens)
-
-    def _output_token(self, index):
-        return _core.encode_name(self._output_names()[index])
+            f.write(self.network_.label_text(self._tokens()))
 
     def to_onnx(self, path=None):
         """The network as an ONNX model: input "X", float64 [rows, inputs],
@@ -246,9 +235,9 @@ class MirkRegressor(RegressorMixin, _MirkEstimator):
         Y = self._recall(X)
         return Y[:, 0] if getattr(self, "_target_1d", self.n_outputs_ == 1) else Y
 
-    def _output_names(self):
+    def _output_tokens(self):
         if self.n_outputs_ == 1:
-            return [getattr(self, "_target_name", None) or "y"]
+            return [_core.encode_name(getattr(self, "_target_name", None) or "y")]
         return [f"y{k}" for k in range(self.n_outputs_)]
 
     def _more_tags(self):
@@ -295,13 +284,9 @@ class MirkClassifier(ClassifierMixin, _MirkEstimator):
         proba = self.predict_proba(X)
         return self.classes_[np.argmax(proba, axis=1)]
 
-    def _output_names(self):
+    def _output_tokens(self):
         column = getattr(self, "_target_name", None) or "class"
-        return [f"{column}={_name(c)}" for c in self.classes_]
-
-    def _output_token(self, index):
-        column = getattr(self, "_target_name", None) or "class"
-        return _core.encode_name(column) + _CLASS_MARK + _core.encode_name(_name(self.classes_[index]))
+        return [_core.class_output_name(column, _name(c)) for c in self.classes_]
 
 
 def _class_labels(names):
@@ -330,11 +315,11 @@ def load(path):
             tokens = network.read_label_text(f.read())
     inputs = [_core.decode_name(t) for t in tokens["inputs"]] if tokens else None
     outputs = tokens["outputs"] if tokens else []
-    split = [t.split(_CLASS_MARK, 1) for t in outputs]
-    columns = {_core.decode_name(s[0]) for s in split if len(s) == 2}
-    if outputs and all(len(s) == 2 for s in split) and len(columns) == 1 and len(outputs) >= 2:
+    classes = [_core.split_class_output_name(t) for t in outputs]
+    columns = {c[0] for c in classes if c is not None}
+    if len(outputs) >= 2 and None not in classes and len(columns) == 1:
         estimator = MirkClassifier()
-        estimator.classes_ = _class_labels([_core.decode_name(s[1]) for s in split])
+        estimator.classes_ = _class_labels([c[1] for c in classes])
         column = columns.pop()
         estimator._target_name = None if column == "class" else column
     else:

@@ -47,12 +47,24 @@ py::dict NamesDict(const Names& names) {
   return d;
 }
 
+// Lists left out stay empty: the default names of their kind.
 Names NamesFrom(const py::dict& d) {
   const auto list = [&](const char* key) {
-    if (!d.contains(key)) throw py::value_error(std::string("names lack '") + key + "'");
-    return d[key].cast<std::vector<std::string>>();
+    return d.contains(key) ? d[key].cast<std::vector<std::string>>() : std::vector<std::string>();
   };
+  for (const auto& item : d) {
+    const auto key = item.first.cast<std::string>();
+    if (key != "inputs" && key != "conditions" && key != "outputs" && key != "actions") {
+      throw py::value_error("names are 'inputs', 'conditions', 'outputs' and 'actions', not '" + key + "'");
+    }
+  }
   return {list("inputs"), list("conditions"), list("outputs"), list("actions")};
+}
+
+py::object SplitClassOutput(const std::string& token) {
+  std::string column, className;
+  if (!mirk::SplitClassOutputName(token, column, className)) return py::none();
+  return py::make_tuple(column, className);
 }
 
 }  // namespace
@@ -93,23 +105,31 @@ PYBIND11_MODULE(_core, m) {
             return n.RuleTexts(names ? std::optional<Names>(NamesFrom(*names)) : std::nullopt, threshold);
           },
           py::arg("names") = py::none(), py::arg("threshold") = 0.0,
-          "The rules the library extracts, one text a rule, named by names (a dict of lists 'inputs', "
-          "'conditions', 'outputs', 'actions') or the default names.")
+          "The rules the library extracts, one text a rule: in the readable names of names (as for "
+          "readable_names), or the default names (InputA, ..., A, B, ...) without them.")
       .def(
-          "default_names", [](const Network& n) { return NamesDict(n.DefaultNames()); },
-          "The default names: InputA, ..., OutputA, ..., and A, B, ... for the membership functions.")
+          "readable_names",
+          [](const Network& n, const py::dict& names) { return NamesDict(n.ReadableNames(NamesFrom(names))); },
+          py::arg("names") = py::dict(),
+          "The names of names (a dict of lists 'inputs', 'conditions', 'outputs', 'actions' of label "
+          "tokens, any left out), decoded: membership functions not named are named by the order of "
+          "their centres (low, medium, high; no, yes for a class output).")
       .def(
           "label_text", [](const Network& n, const py::dict& names) { return n.LabelText(NamesFrom(names)); },
-          py::arg("names"), "A label file's text of the names, each a token (encode_name).")
+          py::arg("names") = py::dict(), "The label file of these names, as mirk keeps it beside the network.")
       .def(
           "read_label_text", [](const Network& n, const std::string& text) { return NamesDict(n.ReadLabelText(text)); },
-          py::arg("text"), "The names, as tokens, of a label file's text that fits the network.")
+          py::arg("text"), "The tokens of a label file's text that fits the network.")
       .def("to_onnx", &Network::ToOnnx, "The bytes of an ONNX model (input X, output Y) that recalls the network.")
       .def(py::pickle([](const Network& n) { return n.ToText(); },
                       [](const std::string& text) { return Network::FromText(text); }));
 
   m.def("encode_name", &mirk::EncodeName, py::arg("name"), "A name as a label file's token: %XX for special bytes.");
   m.def("decode_name", &mirk::DecodeName, py::arg("token"), "The name a label file's token stands for.");
+  m.def("class_output_name", &mirk::ClassOutputName, py::arg("column"), py::arg("class_name"),
+        "The token of a class output: the column and the class joined by the class mark.");
+  m.def("split_class_output_name", &SplitClassOutput, py::arg("token"),
+        "(column, class) of a class output's token, decoded; None for another output.");
 
   m.def(
       "train",

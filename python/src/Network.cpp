@@ -11,6 +11,7 @@
 #include "FileHandler/NetworkWriter.h"
 #include "KQmessage/KQML.h"
 #include "Mirk/RuleExtraction/DefaultLabels.h"
+#include "Mirk/RuleExtraction/ReadableLabels.h"
 #include "Mirk/RuleExtraction/RuleText.h"
 #include "Mirk/RuleExtraction/TMirkLabel.h"
 #include "Mirk/RuleExtraction/TMirkRule.h"
@@ -51,16 +52,16 @@ py::array_t<bool> Mask(const std::vector<unsigned char>& flags, std::vector<py::
   return mask;
 }
 
-std::unique_ptr<TMirkLabel> LabelSet(const TMirk& network, const Names& names) {
+// The default labels with the names given in place of theirs.
+std::unique_ptr<TMirkLabel> Given(const TMirk& network, const Names& names) {
   auto labels = GenerateLabels(network);
   const auto set = [&](const std::vector<std::string>& list, int count, const char* kind, auto setter) {
+    if (list.empty()) return;
     if (list.size() != static_cast<size_t>(count)) {
       throw py::value_error(std::string("the network has ") + std::to_string(count) + " " + kind + ", " +
                             std::to_string(list.size()) + " names were given");
     }
-    for (int i = 0; i < count; ++i) {
-      (labels.get()->*setter)(i, list[static_cast<size_t>(i)]);
-    }
+    for (int i = 0; i < count; ++i) (labels.get()->*setter)(i, list[static_cast<size_t>(i)]);
   };
   set(names.inputs, labels->GetNumInputs(), "inputs", &TMirkLabel::SetInputName);
   set(names.conditions, labels->GetNumConditions(), "conditions", &TMirkLabel::SetConditionName);
@@ -211,8 +212,19 @@ void Network::SetWeights(int layer, const InArray& weights) {
   ++version_;
 }
 
-std::vector<std::string> Network::RuleTexts(const std::optional<Names>& names, double threshold) const {
-  std::unique_ptr<TMirkLabel> labels = names ? LabelSet(*network_, *names) : GenerateLabels(*network_);
+std::string Network::LabelText(const Names& given) const {
+  std::ostringstream out;
+  WriteLabels(out, *ReadableLabels(*network_, Given(*network_, given).get()));
+  return std::move(out).str();
+}
+
+Names Network::ReadableNames(const Names& given) const {
+  return NamesOf(*DecodedLabels(*ReadableLabels(*network_, Given(*network_, given).get())));
+}
+
+std::vector<std::string> Network::RuleTexts(const std::optional<Names>& given, double threshold) const {
+  const std::unique_ptr<TMirkLabel> labels =
+      given ? DecodedLabels(*ReadableLabels(*network_, Given(*network_, *given).get())) : GenerateLabels(*network_);
   auto parameters = std::make_unique<TKQstructure>("parameters");
   std::string text;
   AppendShortest(text, threshold);
@@ -223,14 +235,6 @@ std::vector<std::string> Network::RuleTexts(const std::optional<Names>& names, d
   const int count = ruleSet->Rules != nullptr ? ruleSet->Rules->GetNumRules() : 0;
   for (int i = 0; i < count; ++i) texts.push_back(FormatRule(*ruleSet, ruleSet->Rules->GetRule(i)));
   return texts;
-}
-
-Names Network::DefaultNames() const { return NamesOf(*GenerateLabels(*network_)); }
-
-std::string Network::LabelText(const Names& names) const {
-  std::ostringstream out;
-  WriteLabels(out, *LabelSet(*network_, names));
-  return std::move(out).str();
 }
 
 Names Network::ReadLabelText(const std::string& text) const {

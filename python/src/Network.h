@@ -19,7 +19,8 @@ namespace py = pybind11;
 // Rows in: float64, C order, converted only when they are not so already.
 using InArray = py::array_t<double, py::array::c_style | py::array::forcecast>;
 
-// Names of a network's inputs, conditions, outputs and actions.
+// Names of a network's inputs, conditions, outputs and actions, in their
+// order.
 struct Names {
   std::vector<std::string> inputs, conditions, outputs, actions;
 };
@@ -53,14 +54,18 @@ class Network {
   // Writes the trainable weights of the layer; the others keep their bits.
   void SetWeights(int layer, const InArray& weights);
 
-  // The rules of the library's extraction, one text a rule.
-  std::vector<std::string> RuleTexts(const std::optional<Names>& names, double threshold) const;
-  // The default names (InputA, ..., A, B, ...).
-  Names DefaultNames() const;
-  // The label file of these names, tokens of the structured text
-  // (FileHandler/NameCodec.h).
-  std::string LabelText(const Names& names) const;
-  // The tokens a label file's text gives this network.
+  // Names come as tokens of a label file (FileHandler/NameCodec.h); an
+  // empty list stands for the default names of its kind.
+  //
+  // The label file mirk keeps beside a network of these names, membership
+  // functions named by the order of their centres (ReadableLabels).
+  std::string LabelText(const Names& given) const;
+  // Those names decoded, as a user reads them.
+  Names ReadableNames(const Names& given) const;
+  // The rules of the library's extraction, one text a rule: in the
+  // readable names, or the default ones without names.
+  std::vector<std::string> RuleTexts(const std::optional<Names>& given, double threshold) const;
+  // The tokens of a label file's text, which must fit the network.
   Names ReadLabelText(const std::string& text) const;
 
   // The bytes of an ONNX model that recalls the network.

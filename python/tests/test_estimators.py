@@ -1,4 +1,5 @@
 import pickle
+import re
 import threading
 
 import cloudpickle
@@ -49,14 +50,19 @@ def test_classes_of_any_labels(iris):
 
 
 def test_held_out_rows_of_a_file_sorted_by_class_cover_every_class(iris):
-    """Rows sorted by class, the last fifth held out: that would validate on
-    one class alone. The held-out share is drawn by the seed, by class."""
+    """Rows sorted by class, the last fifth held out, would validate on one
+    class alone: the held-out share is drawn by the seed, by class."""
     X, species = iris
     model = mirk.MirkClassifier(shape="3:6:2", epochs=200, holdout=0.2, random_state=0)
+    codes = np.unique(species, return_inverse=True)[1]
+    _, _, X_held, Y_held = model._split(X, np.eye(3)[codes], codes, np.random.RandomState(0))
+    np.testing.assert_array_equal(Y_held.sum(axis=0), [10, 10, 10])
     model.fit(X, species)
     assert model.validation_error_ is not None
     assert model.score(X, species) > 0.9
     assert mirk.MirkClassifier(**FAST).fit(X, species).validation_error_ is None
+    # Too few rows to hold any out: trained on all of them.
+    assert mirk.MirkClassifier(holdout=0.1, **FAST).fit(X[::50], species[::50]).validation_error_ is None
 
 
 def test_same_random_state_same_network_and_others_differ(houses):
@@ -91,10 +97,11 @@ def test_hyperparameters_refused_at_fit(houses, params, message):
 def test_rules_and_explanations_in_the_columns_names(iris):
     X, species = iris
     frame = pd.DataFrame(X, columns=["sepal length (cm)", "sepal width", "petal length", "petal width"])
-    model = mirk.MirkClassifier(**FAST).fit(frame, pd.Series(species, name="species"))
+    model = mirk.MirkClassifier(shape="3:6:2", epochs=60, random_state=0).fit(frame, pd.Series(species, name="species"))
     np.testing.assert_array_equal(model.feature_names_in_, frame.columns)
     text = "\n".join(model.rules())
-    assert "petal length is" in text and "then species=" in text
+    assert re.search(r"if .*petal length is (low|medium|high)", text)
+    assert re.search(r"then species=(setosa|versicolor|virginica) is (no|yes)", text)
     parts = model.explain(frame.iloc[:4])
     assert parts["rules"].shape == (4, 6)
     assert same_bits(parts["outputs"], model.network_.recall(X[:4]))
@@ -109,7 +116,8 @@ def test_save_and_load_predict_the_same_bits(tmp_path, houses, iris, kind):
     else:
         X, y = iris
         frame = pd.DataFrame(X, columns=["sepal length", "sepal width", "petal length", "petal width"])
-        model = mirk.MirkClassifier(**FAST).fit(frame, np.where(y == "setosa", "Iris setosa", y))
+        # A class name that holds the mark between column and class.
+        model = mirk.MirkClassifier(**FAST).fit(frame, np.where(y == "setosa", "Iris=setosa", y))
     model.save(tmp_path / "model.mirk")
     assert (tmp_path / "model.labels").exists()
     loaded = mirk.load(tmp_path / "model.mirk")

@@ -100,18 +100,23 @@ def test_pickle_ships_the_network_as_its_text(fan):
     assert same_bits(copy.recall(rows), fan.recall(rows))
 
 
-def test_rules_and_label_text_in_the_names_given(fan):
-    names = fan.default_names()
+def test_rules_and_label_files_in_the_names_given(fan):
     assert fan.rules()[0].startswith("if InputA is A and InputB is A then OutputA is A")
-    names["inputs"] = ["temperature (°C)", "humidity"]
-    names["outputs"] = ["fan speed"]
-    assert fan.rules(names)[0].startswith("if temperature (°C) is A and humidity is A then fan speed is A")
-    tokens = {k: [_core.encode_name(n) for n in v] for k, v in names.items()}
-    assert tokens["inputs"][0] == "temperature%20(%C2%B0C)"
-    assert fan.read_label_text(fan.label_text(tokens)) == tokens
-    names["inputs"] = ["only one"]
+    names = {"inputs": [_core.encode_name("temperature (°C)"), "humidity"], "outputs": ["fan%20speed"]}
+    assert names["inputs"][0] == "temperature%20(%C2%B0C)"
+    # Membership functions named by the order of their centres: cold, mild,
+    # hot; dry, wet; slow, medium, fast.
+    readable = fan.readable_names(names)
+    assert readable["inputs"] == ["temperature (°C)", "humidity"] and readable["outputs"] == ["fan speed"]
+    assert readable["conditions"] == ["low", "medium", "high", "low", "high"]
+    assert readable["actions"] == ["low", "medium", "high"]
+    assert fan.rules(names)[0].startswith("if temperature (°C) is low and humidity is low then fan speed is low")
+    tokens = fan.read_label_text(fan.label_text(names))
+    assert tokens["inputs"] == names["inputs"] and tokens["conditions"][1] == "medium"
     with pytest.raises(ValueError, match="the network has 2 inputs, 1 names were given"):
-        fan.rules(names)
+        fan.rules({"inputs": ["only"]})
+    with pytest.raises(ValueError, match="names are 'inputs', 'conditions', 'outputs' and 'actions', not 'input'"):
+        fan.label_text({"input": ["a", "b"]})
 
 
 def test_labels_of_another_network_are_refused(fan):
