@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "NeuralNets/TErrorObj.h"
-#include "Training/MirkTraining.h"
+#include "Training/ErrorGradient.h"
 
 namespace mirk::detail {
 

@@ -1,7 +1,7 @@
-// Gradient training of a Mirk network on a data set: a new network from a
-// shape, the gradient of its error, training with early stopping and
-// restarts, and pruning of the weak rule arcs that training with forgetting
-// leaves behind.
+// Gradient training of a Mirk network on a data set, with early stopping
+// and restarts. The steps around it have headers of their own, included
+// here: a new network from a shape (NewMirk.h), the error and its gradient
+// (ErrorGradient.h), pruning (MirkPruning.h).
 #pragma once
 
 #include <cstdint>
@@ -13,37 +13,11 @@
 #include "DataObject/Data.h"
 #include "KQmessage/KQML.h"
 #include "Mirk/TMirk.h"
+#include "Training/ErrorGradient.h"
+#include "Training/MirkPruning.h"
+#include "Training/NewMirk.h"
 
 namespace mirk {
-
-// Membership counts of every input, the number of rules, membership counts
-// of every output.
-struct MIRK_API TMirkShape {
-  std::vector<int> inputMF;
-  int rules = 0;
-  std::vector<int> outputMF;
-};
-
-// A new network of the shape for the data set: every input's condition
-// centres spread evenly over the range of its column in the data's occupied
-// rows (ResetCentres, then stretched from [0, 1]), strictly increasing: a
-// column too narrow for that (a constant one) gets the range middle - 0.5
-// to middle + 0.5, or middle -+ 2^-20 |middle| where 0.5 vanishes in the
-// rounding of so large a middle. Rule weights are drawn from [minWeight,
-// maxWeight) by InitWeights from the process-wide generator, action centres
-// spread evenly over [0, 1]. Refusals, TException (category "Bad
-// Parameter", where "NewMirk"), besides those of the TMirk constructor:
-// "Invalid weight range" (also for one that is not finite), "Data set has
-// no rows", "Data set has too few inputs" (or "outputs"), "Input column is
-// not finite (row 4, column 1)", "Input column 2 cannot hold 5 centres in
-// order". Rows are read as TrainMirk reads them; the place named is the
-// data's own row and column index.
-MIRK_API std::unique_ptr<TMirk> NewMirk(const TMirkShape& shape, const Data& data, double minWeight = -1.0,
-                                        double maxWeight = 1.0);
-
-// The error a network is trained on: the root-mean-square error of the
-// squares, or the cross-entropy of outputs meant as probabilities.
-enum class TErrorKind { Squares, CrossEntropy };
 
 // How the weights move.
 // - Lbfgs (the default): full-batch L-BFGS. It needs no step size: a line
@@ -162,38 +136,5 @@ MIRK_API TTrainResult TrainMirk(TMirk& network, const Data& training, const Data
 // first such value by the data's own row and column index; "Invalid number
 // of columns" for a negative count.
 MIRK_API void CheckTrainingData(const Data& data, int inputs, int outputs, TErrorKind kind);
-
-// The error of the network over the data set as the error measures compute
-// it (TErrorRMSObj or TErrorCrossEntropyObj, with AddPenalty of the
-// existing arcs of weight layers 2 and 3), and its gradient with respect to
-// every weight, laid out as the four weight layers of GetWeightLayer one
-// after the other. Weights that do not exist or are not trainable get 0.
-// The slopes hold wherever the error is differentiable, on the limits
-// training projects onto too (action centres on 0, on 1 or equal to a
-// neighbour, every one at 0 included). Where an output is exactly 0 or 1,
-// cross-entropy has no slope (it jumps to its certain miss there unless the
-// target equals the output): the slope given is that of an output 1e-6
-// inside, which leads training back in.
-struct MIRK_API TErrorGradient {
-  double error = 0.0;
-  std::vector<double> gradient;
-};
-MIRK_API TErrorGradient MirkErrorGradient(const TMirk& network, const Data& data, TErrorKind kind,
-                                          const TKQstructure* penalty = nullptr);
-
-// Removes every trainable arc of weight layers 2 and 3 whose weight lies
-// within (-threshold, threshold), then the rule nodes left without outgoing
-// arcs (the network's PruneNodes). Frozen arcs stay. Returns how many arcs
-// and rule nodes went. A network that does not follow the Mirk plan is
-// refused as TMirk::GetWeightLayer refuses it; one whose rule arcs lie in a
-// set that cannot remove arcs ("FullyConnected") is refused before anything
-// changes: TException "The rule arcs from layer 3 to layer 4 are
-// FullyConnected and cannot be removed" (category "Bad Parameter", where
-// "PruneMirk").
-struct MIRK_API TPruneCount {
-  int arcs = 0;
-  int rules = 0;
-};
-MIRK_API TPruneCount PruneMirk(TMirk& network, double threshold);
 
 }  // namespace mirk

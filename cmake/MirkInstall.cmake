@@ -14,7 +14,9 @@ set(MIRK_INTERNAL_HEADERS
   NeuralNets/DataRecall.h
   NeuralNets/DoublePairs.h
   NeuralNets/TBlockRecall.h
-  Training/FlatMirk.h)
+  Training/FlatMirk.h
+  Training/Objective.h
+  Training/Optimisers.h)
 
 # Consumers include them as the library's sources do, e.g.
 # "Mirk/TMirk.h", with P/include/mirk on the include path.

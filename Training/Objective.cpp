@@ -1,0 +1,150 @@
+#include "Training/Objective.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Common/Check.h"
+
+namespace mirk {
+namespace detail {
+
+double Reported(double sum, TErrorKind kind, int outputs, int rows) {
+  if (kind == TErrorKind::CrossEntropy) return sum;
+  if (rows == 0 || outputs == 0) return 0.0;
+  return std::sqrt(sum / outputs / rows);
+}
+
+TObjective::TObjective(const TFlatMirk& flat, const TRows& rows, TErrorKind kind, const TKQstructure* penalty)
+    : flat(flat), rows(rows), kind(kind), penalty(penalty), rate(this->penalty.AbsoluteRate()) {
+  for (size_t i = 0; i < flat.Size(); ++i) {
+    if (flat.penalised[i]) penalised.push_back(i);
+  }
+  buffer.resize(penalised.size());
+  columns.resize(static_cast<size_t>(rows.inputs));
+  for (int i = 0; i < rows.inputs; ++i) {
+    std::vector<double>& column = columns[static_cast<size_t>(i)];
+    for (int r = 0; r < rows.count; ++r) column.push_back(rows.Input(r)[i]);
+    std::sort(column.begin(), column.end());
+  }
+}
+
+void TObjective::HoldOnRows(std::span<const double> w, std::span<unsigned char> held) const {
+  const size_t base = flat.Offset(1);
+  for (int c = 0; c < flat.NumConditions(); ++c) {
+    const size_t k = base + static_cast<size_t>(c);
+    if (!flat.trainable[k]) continue;
+    const std::vector<double>& column = columns[static_cast<size_t>(flat.InputOf(c))];
+    if (column.empty()) continue;
+    const double near = 1e-6 * (column.back() - column.front());
+    const auto at = std::lower_bound(column.begin(), column.end(), w[k] - near);
+    if (at != column.end() && *at <= w[k] + near) held[k] = 1;
+  }
+}
+
+void TObjective::CurvatureDiagonal(std::span<const double> w, std::span<double> diag) {
+  std::fill(diag.begin(), diag.end(), 0.0);
+  row.resize(flat.Size());
+  for (int r = 0; r < rows.count; ++r) {
+    for (int k = 0; k < rows.outputs; ++k) {
+      flat.RowJacobian(w, rows.Input(r), k, row);
+      double weight = 2.0;
+      if (kind == TErrorKind::CrossEntropy) {
+        const double y = std::clamp(flat.Output(k), 1e-6, 1.0 - 1e-6);
+        weight = 1.0 / (y * (1.0 - y));
+      }
+      for (size_t i = 0; i < row.size(); ++i) diag[i] += weight * row[i] * row[i];
+    }
+  }
+  for (const size_t i : penalised) diag[i] += std::max(0.0, penalty.SmoothCurvature(w[i]));
+}
+
+double TObjective::HalfSlope(std::span<const double> w, size_t i) const {
+  return flat.penalised[i] ? 0.5 * penalty.SmoothSlope(w[i]) : 0.0;
+}
+
+double TObjective::HalfCurvature(std::span<const double> w, size_t i) const {
+  return flat.penalised[i] ? 0.5 * std::max(0.0, penalty.SmoothCurvature(w[i])) : 0.0;
+}
+
+double TObjective::Penalty(std::span<const double> w) {
+  if (penalty.IsNone()) return 0.0;
+  for (size_t k = 0; k < penalised.size(); ++k) buffer[k] = w[penalised[k]];
+  return penalty.Value(buffer, 1.0);
+}
+
+double TObjective::Evaluate(std::span<const double> w, std::span<const int> order, int begin, int end,
+                            double share, std::span<double> smooth, double* error) {
+  std::fill(smooth.begin(), smooth.end(), 0.0);
+  const double sum = flat.Evaluate(w, rows, order, begin, end, kind, smooth);
+  if (error != nullptr) *error = sum;
+  for (const size_t i : penalised) smooth[i] += share * penalty.SmoothSlope(w[i]);
+  for (size_t i = 0; i < smooth.size(); ++i) {
+    if (!flat.trainable[i]) smooth[i] = 0.0;
+  }
+  return sum + share * Penalty(w);
+}
+
+void TObjective::PseudoGradient(std::span<const double> w, std::span<const double> smooth, double r,
+                                std::span<double> out) const {
+  std::copy(smooth.begin(), smooth.end(), out.begin());
+  if (r == 0.0) return;
+  for (const size_t i : penalised) {
+    if (!flat.trainable[i]) continue;
+    if (w[i] > 0.0) {
+      out[i] += r;
+    } else if (w[i] < 0.0) {
+      out[i] -= r;
+    } else if (smooth[i] + r < 0.0) {
+      out[i] = smooth[i] + r;
+    } else if (smooth[i] - r > 0.0) {
+      out[i] = smooth[i] - r;
+    } else {
+      out[i] = 0.0;
+    }
+  }
+}
+
+void TObjective::ClipAtZero(std::span<double> w, std::span<const double> orthant) const {
+  for (const size_t i : penalised) {
+    if (w[i] * orthant[i] < 0.0) w[i] = 0.0;
+  }
+}
+
+}  // namespace detail
+
+using detail::TFlatMirk;
+using detail::Reported;
+using detail::TObjective;
+using detail::TRows;
+
+TErrorGradient MirkErrorGradient(const TMirk& network, const Data& data, TErrorKind kind, const TKQstructure* penalty) {
+  static constexpr const char* kWhere = "MirkErrorGradient";
+  const TFlatMirk flat(network);
+  const TRows rows = detail::ReadRows(data, flat.NumInputs(), flat.NumOutputs(), kWhere);
+  TObjective objective(flat, rows, kind, penalty);
+  TErrorGradient result;
+  result.gradient.assign(flat.Size(), 0.0);
+  std::vector<double> smooth(flat.Size());
+  double sum = 0.0;
+  const double total = objective.Evaluate(flat.Working(), {}, 0, rows.count, 1.0, smooth, &sum);
+  // The absolute values' slope: the sign of the weight, none at 0.
+  for (size_t i = 0; i < smooth.size(); ++i) {
+    if (objective.Penalised(i) && flat.trainable[i] && flat.weights[i] != 0.0) {
+      smooth[i] += flat.weights[i] > 0.0 ? objective.Rate() : -objective.Rate();
+    }
+  }
+  if (kind == TErrorKind::CrossEntropy) {
+    result.error = total;
+    result.gradient = std::move(smooth);
+    return result;
+  }
+  result.error = Reported(total, kind, rows.outputs, rows.count);
+  if (result.error > 0.0) {
+    // d sqrt(S / O / n) = dS / (2 O n sqrt(S / O / n)).
+    const double scale = 1.0 / (2.0 * rows.outputs * rows.count * result.error);
+    for (size_t i = 0; i < smooth.size(); ++i) result.gradient[i] = smooth[i] * scale;
+  }
+  return result;
+}
+
+}  // namespace mirk
