@@ -18,10 +18,12 @@
 #include "Common/NumberText.h"
 #include "DataObject/Data.h"
 #include "FileHandler/Filer.h"
+#include "Mirk/RuleExtraction/ReadableLabels.h"
 #include "Mirk/TMirk.h"
 #include "FileHandler/CsvFile.h"
 #include "FileHandler/CsvPlan.h"
 #include "FileHandler/RowSource.h"
+#include "MirkTool/Classes.h"
 #include "MirkTool/CommandError.h"
 #include "MirkTool/CsvInput.h"
 #include "MirkTool/DataFiles.h"
@@ -133,10 +135,44 @@ void CheckWritten(int status, OutputFile& out) {
   if (status != SUCCESS) out.Commit();
 }
 
+// Rows of a data set file whose expected outputs are all one-hot are
+// classes: scored by the network's largest output.
+class OneHotScore {
+ public:
+  explicit OneHotScore(int outputs) : table_(outputs), oneHot_(outputs > 1) {}
+
+  void Add(std::span<const double> expected, std::span<const double> generated) {
+    oneHot_ = oneHot_ && IsOneHot(expected);
+    if (oneHot_) table_.Add(expected, generated);
+  }
+
+  bool Classes() const { return oneHot_ && table_.Rows() > 0; }
+  const TConfusionTable& Table() const { return table_; }
+
+ private:
+  TConfusionTable table_;
+  bool oneHot_;
+};
+
+// Classes named by the label file beside a Mirk network (or --labels) where
+// there is one, else by their output's number.
+ClassTarget NamedClasses(const RecallOptions& o, const Recaller& recaller) {
+  ClassTarget target;
+  std::unique_ptr<TMirkLabel> labels;
+  if (recaller.Mirk() != nullptr) {
+    StoredLabels names = FindLabels(o.labels, o.network, *recaller.Mirk());
+    if (!names.path.empty()) labels = DecodedLabels(*names.labels);
+  }
+  for (int k = 0; k < recaller.Outputs(); ++k)
+    target.classes.push_back(labels != nullptr ? labels->GetOutputName(k) : std::to_string(k));
+  return target;
+}
+
 // The second object of a stretch: the generated outputs and, when the rows
 // have expected outputs, the errors (expected minus generated), whose
-// squares go to rms.
-std::unique_ptr<Data> Generated(Data& rows, const Data& result, bool withErrors, TErrorRMSObj& rms) {
+// squares go to rms and whose classes to classes.
+std::unique_ptr<Data> Generated(Data& rows, const Data& result, bool withErrors, TErrorRMSObj& rms,
+                                OneHotScore& classes) {
   const int n = result.GetNumRows();
   const auto columns = [](int count) { return static_cast<size_t>(count); };
   std::vector<double> generated(columns(result.GetNumOutputs()));
@@ -148,6 +184,7 @@ std::unique_ptr<Data> Generated(Data& rows, const Data& result, bool withErrors,
       rows.GetOutputRow(r, expected);
       for (size_t k = 0; k < error.size(); ++k) error[k] = expected[k] - generated[k];
       rms.Accumulate(expected, generated);
+      classes.Add(expected, generated);
     }
     second->AppendRow(generated, error);
   }
@@ -163,6 +200,7 @@ class CsvScore {
     for (const CsvVariable& target : plan.Targets()) {
       columns_.push_back(header.hasHeader ? header.FindColumn(target.name) : -1);
       tallies_.emplace_back();
+      confusions_.emplace_back(static_cast<int>(target.categories.size()));
     }
     fileName_ = header.fileName;
   }
@@ -177,6 +215,13 @@ class CsvScore {
     ++tally.count;
     if (target.kind == CsvKind::Categorical) {
       tally.sum += SameClass(target, field, target.categories[static_cast<std::size_t>(predictedClass)]) ? 1 : 0;
+      const auto known = std::find_if(target.categories.begin(), target.categories.end(),
+                                      [&](const std::string& name) { return SameClass(target, field, name); });
+      if (known == target.categories.end()) {
+        ++tally.unknown;
+      } else {
+        confusions_[t].Add(static_cast<int>(known - target.categories.begin()), predictedClass);
+      }
       return;
     }
     double value = 0.0;
@@ -205,10 +250,28 @@ class CsvScore {
     return text;
   }
 
+  // The confusion table of every class target with rows to score, each
+  // line ending in "\n".
+  std::string Confusions() const {
+    std::string text;
+    for (std::size_t t = 0; t < tallies_.size(); ++t) {
+      const CsvVariable& target = plan_.Targets()[t];
+      if (target.kind != CsvKind::Categorical || tallies_[t].count == 0) continue;
+      text += ConfusionText({target.name, 0, target.categories}, confusions_[t]);
+      const std::int64_t unknown = tallies_[t].unknown;
+      if (unknown > 0) {
+        text += "  and " + std::to_string(unknown) + (unknown == 1 ? " row" : " rows") +
+                " of a class the network does not know\n";
+      }
+    }
+    return text;
+  }
+
  private:
   struct Tally {
     std::int64_t count = 0;
     double sum = 0.0;  // classes named right, or squared errors
+    std::int64_t unknown = 0;  // rows of a class not among the target's
   };
 
   static bool SameClass(const CsvVariable& target, std::string_view field, const std::string& name) {
@@ -220,6 +283,7 @@ class CsvScore {
   const TCsvPlan& plan_;
   std::vector<int> columns_;
   std::vector<Tally> tallies_;
+  std::vector<TConfusionTable> confusions_;
   std::string fileName_;
 };
 
@@ -303,7 +367,7 @@ int RecallCsv(const RecallOptions& o, Recaller& recaller, InputFile& file) {
 
   std::string summary = "recalled " + std::to_string(done) + (done == 1 ? " row" : " rows");
   if (source.Dropped() > 0) summary += " (" + std::to_string(source.Dropped()) + " with a missing value dropped)";
-  std::cerr << summary + score.Summary() << '\n';
+  std::cerr << summary + score.Summary() << '\n' << score.Confusions();
   return 0;
 }
 
@@ -332,6 +396,7 @@ int Recall(const RecallOptions& o) {
                                   withErrors ? recaller.Outputs() : 0, static_cast<int>(header.rows)),
                out);
   TErrorRMSObj rms(recaller.Outputs());
+  OneHotScore classes(recaller.Outputs());
   Progress progress(header.rows);
   std::int64_t done = 0;
   do {
@@ -340,7 +405,7 @@ int Recall(const RecallOptions& o) {
     if (n == 0) continue;
     if (rows == nullptr) throw CommandError(input.Name() + ": the data set has no inputs");
     const std::unique_ptr<Data> result = AboutFile(input.Name(), nullptr, [&] { return recaller.Run(*rows); });
-    const std::unique_ptr<Data> second = Generated(*rows, *result, withErrors, rms);
+    const std::unique_ptr<Data> second = Generated(*rows, *result, withErrors, rms, classes);
     CheckWritten(AppendDataRows(out.Stream(), rows.get(), second.get()), out);
     // Whoever reads the pipe gets each stretch as soon as it is done.
     if (o.output == "-") out.Stream().flush();
@@ -352,7 +417,13 @@ int Recall(const RecallOptions& o) {
 
   std::string summary = "recalled " + std::to_string(done) + (done == 1 ? " row" : " rows");
   if (withErrors) summary += ", RMS error " + FormatGeneral(rms.Result(), 6);
-  std::cerr << summary << '\n';
+  if (classes.Classes()) {
+    const ClassTarget named = NamedClasses(o, recaller);
+    std::cerr << summary << ", " << AccuracyText(named, classes.Table()) << '\n'
+              << ConfusionText(named, classes.Table());
+  } else {
+    std::cerr << summary << '\n';
+  }
   return 0;
 }
 
@@ -378,7 +449,9 @@ Action SetupRecall(CLI::App& command) {
       "Each row's inputs go through the network; the file written holds the rows as read\n"
       "(inputs, expected outputs or labels), then the generated outputs and, when the data\n"
       "has expected outputs, the errors: expected minus generated. The RMS error over all\n"
-      "rows and outputs goes to standard error. The rows pass a stretch at a time: memory\n"
+      "rows and outputs goes to standard error; when every row's expected outputs are one-hot\n"
+      "(classes), also the accuracy of the largest output and a confusion table (rows: the\n"
+      "class expected, columns: the class recalled). The rows pass a stretch at a time: memory\n"
       "holds one stretch of N rows (4096 by default) whatever the file's size, and output\n"
       "follows input a stretch at a time, so pieces of a split data set recalled one by one\n"
       "give the rows of one run. A terminal on standard error shows progress after a second.\n"
@@ -386,8 +459,8 @@ Action SetupRecall(CLI::App& command) {
       "is written back as CSV: its rows as read, then predicted_NAME for each target the\n"
       "network learnt (the class for a class target). Columns are found by the names in the\n"
       "label file beside NET, in any order; other columns pass through. When the file has\n"
-      "the target columns, the RMSE (in the targets' units) or the accuracy goes to standard\n"
-      "error.");
+      "the target columns, the RMSE (in the targets' units) or the accuracy and a confusion\n"
+      "table of each class target go to standard error.");
   return [o] { return Recall(*o); };
 }
 

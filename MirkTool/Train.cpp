@@ -18,6 +18,7 @@
 #include "FileHandler/ParseTools.h"
 #include "KQmessage/KQML.h"
 #include "Mirk/TMirk.h"
+#include "MirkTool/Classes.h"
 #include "MirkTool/CommandError.h"
 #include "MirkTool/Inputs.h"
 #include "MirkTool/NetworkOutput.h"
@@ -124,6 +125,21 @@ std::unique_ptr<Data> HoldOut(std::unique_ptr<Data>& data, double fraction) {
 }
 
 std::string Figure(double value) { return FormatGeneral(value, 6); }
+
+// "train RMS 0.031", or for classes "train accuracy 0.97 (97 of 100)": the
+// error trained on unless classes cover every output.
+std::string Measures(const std::string& rows, const std::string& measure, double error,
+                     const std::vector<ClassTarget>& classes, TMirk& network, Data& data) {
+  size_t classOutputs = 0;
+  for (const ClassTarget& target : classes) classOutputs += target.classes.size();
+  std::string text = rows;
+  if (classOutputs < static_cast<size_t>(data.GetNumOutputs())) text += measure + Figure(error);
+  const std::vector<TConfusionTable> tables = ScoreClasses(network, data, classes);
+  for (size_t t = 0; t < classes.size(); ++t) {
+    text += (text == rows ? " " : ", ") + AccuracyText(classes[t], tables[t]);
+  }
+  return text;
+}
 
 // The options that choose a CSV file's columns and say how it reads.
 void AddTrainingColumnOptions(CLI::App& command, TrainOptions& o, CLI::Option* from) {
@@ -264,8 +280,10 @@ Action SetupTrain(CLI::App& command) {
       "A new network (--shape) gets its condition centres spread over each input's range in\n"
       "the data and its rule weights drawn at random. Targets should lie in [0, 1], the range\n"
       "of the network's outputs; leaving a margin (such as [0.1, 0.9]) fits better. With a\n"
-      "terminal on standard error one line per epoch shows the errors; at the end one line on\n"
-      "standard output gives the errors of the network written.\n"
+      "terminal on standard error one line per epoch shows the training error and, with\n"
+      "validation rows, the validation error; at the end one line on standard output names the\n"
+      "measures of the network written: RMS, cross-entropy, or for classes learnt by\n"
+      "cross-entropy the accuracy of the largest output.\n"
       "A CSV file (.csv, .tsv or --format csv) has a header of names; --target names the columns\n"
       "to learn. A text input column is categorical: one membership function per category, its\n"
       "centres frozen at the category codes. A text target is a class: one output per class.\n"
@@ -308,6 +326,10 @@ Action SetupTrain(CLI::App& command) {
                                                        : training.plan && AllClasses(*training.plan);
     const TErrorKind error = crossEntropy ? TErrorKind::CrossEntropy : TErrorKind::Squares;
 
+    // Classes are scored by the share of rows named right.
+    std::vector<ClassTarget> classes;
+    if (crossEntropy) classes = training.plan ? PlanClassTargets(*training.plan) : OneHotClassTargets(*data);
+
     // Each file checked on its own, so that a refusal names the file at
     // fault and the row as the file holds it (before any is held out).
     int inputs = data->GetNumInputs();
@@ -338,10 +360,14 @@ Action SetupTrain(CLI::App& command) {
     train.pinEndCentres = !o->freeEnds;
     train.exactSigmoid = o->exact;
     if (!o->penalty.empty()) train.penalty = *TKQstructure::Parse(o->penalty);  // checked by PenaltyCheck
+    const std::string measure = crossEntropy ? " cross-entropy " : " RMS ";
+    const bool validating = held != nullptr && held->GetNumDataRows() > 0;
     if (isatty(STDERR_FILENO)) {
-      train.progress = [](const TEpochRecord& e) {
-        std::cerr << "restart " << e.restart + 1 << " epoch " << e.epoch << ": train " << Figure(e.trainError)
-                  << " validation " << Figure(e.validationError) << std::endl;
+      train.progress = [&measure, validating](const TEpochRecord& e) {
+        std::cerr << "restart " << e.restart + 1 << " epoch " << e.epoch << ": train" << measure
+                  << Figure(e.trainError);
+        if (validating) std::cerr << ", validation" << measure << Figure(e.validationError);
+        std::cerr << std::endl;
       };
     }
     if (train.method == TTrainMethod::Marquardt && train.error != TErrorKind::Squares) {
@@ -363,8 +389,11 @@ Action SetupTrain(CLI::App& command) {
     });
     WriteNetworkWithLabels(o->output, *network, *labels);
     std::string summary = "trained: restart " + std::to_string(result.bestRestart + 1) + ", epoch " +
-                          std::to_string(result.bestEpoch) + ", train error " + Figure(result.trainError);
-    if (held != nullptr) summary += ", validation error " + Figure(result.validationError);
+                          std::to_string(result.bestEpoch) + ", " +
+                          Measures("train", measure, result.trainError, classes, *network, *data);
+    if (validating) {
+      summary += ", " + Measures("validation", measure, result.validationError, classes, *network, *held);
+    }
     WriteOutput("-", summary + "\n");
     return 0;
   };

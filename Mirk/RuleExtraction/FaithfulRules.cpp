@@ -14,6 +14,7 @@
 #include "Mirk/TMirkOutputLayer.h"
 #include "NeuralNets/DataRecall.h"
 #include "NeuralNets/TBasicConnections.h"
+#include "NeuralNets/TConfusionTable.h"
 #include "Training/MirkTraining.h"
 
 namespace mirk {
@@ -282,31 +283,6 @@ std::string FormatFaithfulRules(const TFaithfulRules& rules, const TMirkLabel& l
   return text;
 }
 
-namespace {
-
-// The index of the largest value, the first of equals.
-size_t ClassOf(std::span<const double> values) {
-  size_t best = 0;
-  for (size_t k = 1; k < values.size(); ++k) {
-    if (values[k] > values[best]) best = k;
-  }
-  return best;
-}
-
-bool IsOneHot(std::span<const double> targets) {
-  int ones = 0;
-  for (const double t : targets) {
-    if (t == 1.0) {
-      ++ones;
-    } else if (t != 0.0) {
-      return false;
-    }
-  }
-  return ones == 1;
-}
-
-}  // namespace
-
 TRuleFidelityMeter::TRuleFidelityMeter(const TMirk& network, const TFaithfulRules& rules)
     : whole_(network), rules_(RulesNetwork(network, rules)) {
   int conditions = 0, numRules = 0, actions = 0;
@@ -333,7 +309,7 @@ void TRuleFidelityMeter::Add(const Data& data) {
       rulesSquares_ += (t[j] - rules[j]) * (t[j] - rules[j]);
       differenceSquares_ += (whole[j] - rules[j]) * (whole[j] - rules[j]);
     }
-    oneHot_ = oneHot_ && t.size() > 1 && IsOneHot(t);
+    oneHot_ = oneHot_ && IsOneHot(t);
     const size_t target = ClassOf(t), byWhole = ClassOf(whole), byRules = ClassOf(rules);
     wholeRight_ += byWhole == target;
     rulesRight_ += byRules == target;

@@ -1,6 +1,7 @@
 // mirk recall: a data set file through a network, a stretch at a time, with
 // the same rows whatever the stretch, the source (file, standard input, a
 // pipe) or the pieces the data set was split into.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <sstream>
@@ -149,7 +150,14 @@ TEST_F(MirkToolTest, RecallWritesCsvRowsBackWithThePredictions) {
   const std::string out =
       "note;Farbe;size (cm);fruit type;predicted_fruit type\r\n\"a; b\";rot;3;apple;apple\r\nx;blau;5;pear;plum\r\n"
       "y;gr\xC3\xBCn;4;;pear\r\n";
-  const std::string summary = "recalled 3 rows, accuracy of fruit type 0.5 (1 of 2)\n";
+  // The row without a class counts in neither the accuracy nor the table.
+  const std::string summary =
+      "recalled 3 rows, accuracy of fruit type 0.5 (1 of 2)\n"
+      "confusion of fruit type (rows: the class expected, columns: the class recalled):\n"
+      "         apple  pear  plum\n"
+      "  apple      1     0     0\n"
+      "  pear       0     0     1\n"
+      "  plum       0     0     0\n";
   WriteFile(Path("new.csv"), in);
   ExpectResult(Run({"recall", net, Path("new.csv").string()}), 0, out, summary);
   for (const char* stretch : {"1", "2", "4096"}) {
@@ -180,6 +188,52 @@ TEST_F(MirkToolTest, RecallWritesCsvRowsBackWithThePredictions) {
   ASSERT_EQ(scored.status, 0) << scored.err;
   EXPECT_EQ(scored.out.substr(0, scored.out.find('\r')),
             "note;Farbe;size (cm);fruit type;predicted_fruit type;score_apple;score_pear;score_plum");
+}
+
+// Rows whose expected outputs are one-hot are classes: the accuracy of the
+// largest output and a table of what each class was taken for, named by the
+// label file given. Counted here with the network's own recall.
+TEST_F(MirkToolTest, RecallScoresOneHotRowsAsClasses) {
+  const std::string examples = MIRK_EXAMPLES_DIR;
+  const std::string net = Path("iris.mirk").string();
+  ASSERT_EQ(Run({"train", examples + "/iris-train.data", "--shape", "3:4:2", "--error", "cross-entropy", "--epochs",
+                 "15", "-o", net})
+                .status,
+            0);
+  ScratchBuffer buffer;
+  std::unique_ptr<mirk::Data> data;
+  ASSERT_EQ(LoadDataSet(buffer, examples + "/iris-test.data", data), SUCCESS);
+  std::unique_ptr<TBasicNetwork> loaded = LoadNetwork(buffer, net);
+  auto& iris = dynamic_cast<TMirk&>(*loaded);
+  int counts[3][3] = {};
+  for (int r = 0; r < data->GetNumDataRows(); ++r) {
+    double in[4], expected[3], out[3];
+    data->GetInputRow(r, in);
+    data->GetOutputRow(r, expected);
+    iris.Recall(in, out);
+    const auto largest = [](const double* v) { return static_cast<int>(std::max_element(v, v + 3) - v); };
+    ++counts[largest(expected)][largest(out)];
+  }
+  const int right = counts[0][0] + counts[1][1] + counts[2][2];
+  ASSERT_LT(right, 50) << "a table with something off its diagonal shows more";
+  std::string table = "confusion (rows: the class expected, columns: the class recalled):\n";
+  table += std::string(14, ' ') + "Setosa  Versicolor  Virginica\n";
+  const char* names[] = {"  Setosa    ", "  Versicolor", "  Virginica "};
+  for (int e = 0; e < 3; ++e) {
+    std::string line = names[e];
+    const int widths[] = {8, 12, 11};
+    for (int p = 0; p < 3; ++p) {
+      const std::string n = std::to_string(counts[e][p]);
+      line += std::string(static_cast<size_t>(widths[p]) - n.size(), ' ') + n;
+    }
+    table += line + "\n";
+  }
+  const ProgramResult r = Run({"recall", net, examples + "/iris-test.data", "--labels", examples + "/iris.labels", "-o",
+                               Path("out.data").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string accuracy =
+      ", accuracy " + FormatGeneral(right / 50.0, 4) + " (" + std::to_string(right) + " of 50)\n";
+  EXPECT_EQ(r.err.substr(r.err.find(", accuracy")), accuracy + table);
 }
 
 // A numeric target comes back in its own column; the RMSE is over the rows

@@ -1,7 +1,9 @@
 // mirk train and mirk prune: networks learnt from a data set file and
 // written beside their place, the same bytes for the same arguments, and
 // one "mirk: " line for what cannot be done.
+#include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -44,7 +46,7 @@ TEST_F(MirkToolTest, TrainWritesTheNetworkOfTheShapeAskedFor) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out.rfind("trained: restart 1, epoch ", 0), 0u) << r.out;
-  EXPECT_NE(r.out.find(", validation error "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(", validation accuracy "), std::string::npos) << r.out;
   const std::unique_ptr<TMirk> trained = LoadMirk(net);
   ASSERT_NE(trained, nullptr);
   int inputs, conditions, rules, actions, outputs;
@@ -80,7 +82,7 @@ TEST_F(MirkToolTest, TrainGoesOnFromActionCentresProjectedToZero) {
   const ProgramResult r = Run({"train", low, "--shape", "3:4:3", "-o", Path("low.mirk").string()});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.find("epoch 1,"), std::string::npos) << r.out;  // "epoch 1, train error 0.127475"
-  const double error = std::stod(r.out.substr(r.out.find("train error ") + 12));
+  const double error = std::stod(r.out.substr(r.out.find("train RMS ") + 10));
   EXPECT_LT(error, 0.05) << r.out;
 }
 
@@ -96,6 +98,70 @@ TEST_F(MirkToolTest, TrainSpreadsCentresOverARangeBeyondTheLargestDouble) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.find("nan"), std::string::npos) << r.out;
   EXPECT_EQ(LoadMirk(net)->GetWeightLayer(1), (std::vector{-1e308, 0.0, 1e308}));
+}
+
+// The summary names its measure, and a validation figure comes only with
+// validation rows. Classes (one-hot targets learnt by cross-entropy) are
+// scored as recall scores them.
+TEST_F(MirkToolTest, TrainSummaryNamesItsMeasure) {
+  WriteFile(Path("fruit.csv"), FruitCsv());
+  const std::string fan = Data("mirk/fan.data");
+  const std::string number = "[0-9.e+-]+";
+  const struct {
+    std::vector<std::string> args;
+    std::string summary;  // after "trained: restart 1, epoch N, "
+  } cases[] = {
+      {{"train", fan, "--shape", "3:4:3"}, "train RMS " + number},
+      {{"train", fan, "--shape", "3:4:3", "--holdout", "0.3"}, "train RMS " + number + ", validation RMS " + number},
+      {{"train", fan, "--shape", "3:4:3", "--error", "cross-entropy"}, "train cross-entropy " + number},
+      {{"train", fan, "--shape", "3:4:3", "--error", "cross-entropy", "--validation", fan},
+       "train cross-entropy " + number + ", validation cross-entropy " + number},
+      {{"train", IrisTrain(), "--shape", "3:4:2", "--error", "cross-entropy"},
+       "train accuracy " + number + " \\([0-9]+ of 100\\)"},
+      {{"train", IrisTrain(), "--shape", "3:4:2"}, "train RMS " + number},
+      {{"train", Path("fruit.csv").string(), "--target", "fruit type", "--shape", "2:4:2", "--validation",
+        Path("fruit.csv").string()},
+       "train accuracy of fruit type 1 \\(30 of 30\\), validation accuracy of fruit type 1 \\(30 of 30\\)"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--epochs", "100", "-o", Path("out.mirk").string()});
+    SCOPED_TRACE(testing::PrintToString(args));
+    const ProgramResult r = Run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::regex_match(r.out, std::regex("trained: restart 1, epoch [0-9]+, " + c.summary + "\n")))
+        << r.out;
+  }
+  // The accuracy of the rows trained on is the one recall finds.
+  const std::string net = Path("iris.mirk").string();
+  const ProgramResult trained =
+      Run({"train", IrisTrain(), "--shape", "3:4:2", "--error", "cross-entropy", "--epochs", "30", "-o", net});
+  ASSERT_EQ(trained.status, 0) << trained.err;
+  const std::string accuracy = trained.out.substr(trained.out.find("accuracy "));
+  const ProgramResult recalled = Run({"recall", net, IrisTrain(), "-o", Path("out.data").string()});
+  ASSERT_EQ(recalled.status, 0) << recalled.err;
+  EXPECT_NE(recalled.err.find(", " + accuracy), std::string::npos) << accuracy << recalled.err;
+}
+
+// On a terminal, one line an epoch on standard error.
+TEST_F(MirkToolTest, TrainShowsProgressWithAValidationErrorOnlyWithValidationRows) {
+  if (!std::filesystem::exists("/usr/bin/script")) GTEST_SKIP() << "script(1) makes the terminal";
+  const std::string train = std::string("'") + MIRK_CLI_PATH + "' train '" + Data("mirk/fan.data") +
+                            "' --shape 3:4:3 --epochs 2 -o '" + Path("out.mirk").string() + "'";
+  const std::string number = "[0-9.e+-]+";
+  const struct {
+    std::string options;
+    std::string line;
+  } cases[] = {
+      {"", "restart 1 epoch 2: train RMS " + number},
+      {" --holdout 0.3", "restart 1 epoch 2: train RMS " + number + ", validation RMS " + number},
+  };
+  for (const auto& c : cases) {
+    const ProgramResult r = RunProgram("/usr/bin/script", {"-qec", train + c.options, "/dev/null"}, dir_);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("(^|\n)" + c.line + "\r?\n"))) << r.out;
+    EXPECT_EQ(r.out.find("validation") != std::string::npos, !c.options.empty()) << r.out;
+  }
 }
 
 TEST_F(MirkToolTest, TrainRefusesWhatItCannotDo) {
@@ -250,7 +316,11 @@ TEST_F(MirkToolTest, TrainReadsNumericColumnsAsCategoriesWhenTold) {
   }
   WriteFile(Path("new.csv"), "level,grade\n3.0,2.0\n1,1e0\n");
   ExpectResult(Run({"recall", net, Path("new.csv").string()}), 0, "level,grade,predicted_grade\n3.0,2.0,2\n1,1e0,1\n",
-               "recalled 2 rows, accuracy of grade 1 (2 of 2)\n");
+               "recalled 2 rows, accuracy of grade 1 (2 of 2)\n"
+               "confusion of grade (rows: the class expected, columns: the class recalled):\n"
+               "     1  2\n"
+               "  1  1  0\n"
+               "  2  0  1\n");
 }
 
 // Rows that carry labels instead of expected outputs learn their labels as
