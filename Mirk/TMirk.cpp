@@ -6,6 +6,7 @@
 
 #include "Common/Check.h"
 #include "Common/Exceptions.h"
+#include "Common/Parallel.h"
 #include "Common/Raise.h"
 #include "DataObject/Data.h"
 #include "KQmessage/KQML.h"
@@ -353,26 +354,29 @@ void TMirk::InitWeights(double Minimum, double Maximum) {
   plan.centres->ResetCentres();
 }
 
-void TMirk::Recall(Data* data, std::unique_ptr<Data>& result) {
+void TMirk::Recall(Data* data, std::unique_ptr<Data>& result, int threads) {
   static constexpr const char* kWhere = "TMirk::Recall";
   RequireData(data, kWhere);
+  RequireThreads(threads, kWhere);
   CheckPlan(*this, kWhere);
-  result = RecallDataSet(*this, data, true, kWhere);
+  result = RecallDataSet(*this, data, true, threads, kWhere);
 }
 
-void TMirk::RecallOutputOnly(Data* data, std::unique_ptr<Data>& result) {
+void TMirk::RecallOutputOnly(Data* data, std::unique_ptr<Data>& result, int threads) {
   static constexpr const char* kWhere = "TMirk::RecallOutputOnly";
   RequireData(data, kWhere);
+  RequireThreads(threads, kWhere);
   CheckPlan(*this, kWhere);
-  result = RecallDataSet(*this, data, false, kWhere);
+  result = RecallDataSet(*this, data, false, threads, kWhere);
 }
 
-void TMirk::RecallOutputOnly(Data* data, double& error) {
+void TMirk::RecallOutputOnly(Data* data, double& error, int threads) {
   static constexpr const char* kWhere = "TMirk::RecallOutputOnly";
   RequireData(data, kWhere);
+  RequireThreads(threads, kWhere);
   const auto plan = CheckPlan(*this, kWhere);
   TErrorRMSObj measure(plan.numOutputs);
-  RecallIntoMeasure(*this, data, measure, kWhere);
+  RecallIntoMeasure(*this, data, measure, threads, kWhere);
   error = measure.Result();
 }
 

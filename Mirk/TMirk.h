@@ -74,18 +74,24 @@ class MIRK_API TMirk : public TConnectedNetwork {
   //   null data: "Null data pointer", category "Null Pointer Parameter";
   //   fewer inputs than the network has: "Data set has too few inputs";
   //   for the error form, fewer outputs: "Data set has too few outputs";
+  //   threads below 1: "Invalid thread count";
   //   a network that does not follow the plan: "Incomplete Mirk network";
-  // the last three with category "Bad Parameter".
+  // the last four with category "Bad Parameter".
+  //
+  // threads share the rows out in chunks of a fixed size (the caller's own
+  // thread among them, all joined before returning); every thread count
+  // gives the same bits, and the error form adds the rows in the order
+  // read. An exception of a pass reaches the caller as thrown.
   //
   // result becomes a new data set (no labels) of one row per occupied row of
   // data: the inputs the network read and its outputs.
-  void Recall(Data* data, std::unique_ptr<Data>& result);
+  void Recall(Data* data, std::unique_ptr<Data>& result, int threads = 1);
   // The same without input columns: only the network's outputs.
-  void RecallOutputOnly(Data* data, std::unique_ptr<Data>& result);
+  void RecallOutputOnly(Data* data, std::unique_ptr<Data>& result, int threads = 1);
   // The root-mean-square difference between the rows' expected outputs and
   // the network's, over all rows and outputs: sqrt(sum of squares / outputs
   // / rows); 0.0 for a data set without rows.
-  void RecallOutputOnly(Data* data, double& error);
+  void RecallOutputOnly(Data* data, double& error, int threads = 1);
 
   // Node counts of layers 1 to 5 and copies of the per-input and per-output
   // membership counts (numInputs and numOutputs entries).

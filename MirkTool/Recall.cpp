@@ -31,6 +31,7 @@
 #include "MirkTool/Inputs.h"
 #include "MirkTool/OutputFile.h"
 #include "MirkTool/Subcommand.h"
+#include "MirkTool/Threads.h"
 #include "NeuralNets/TBasicLayer.h"
 #include "NeuralNets/TErrorObj.h"
 #include "NeuralNets/TMLPNetwork.h"
@@ -48,6 +49,7 @@ struct RecallOptions {
   int stretch = kDefaultStretch;
   std::string labels;
   bool scores = false;
+  int threads = 1;
   DataFileOptions files;
 };
 
@@ -55,7 +57,7 @@ struct RecallOptions {
 // block recall.
 class Recaller {
  public:
-  explicit Recaller(const std::string& path) : network_(LoadAnyNetwork(path)) {
+  Recaller(const std::string& path, int threads) : network_(LoadAnyNetwork(path)), threads_(threads) {
     mirk_ = dynamic_cast<TMirk*>(network_.get());
     mlp_ = dynamic_cast<TMLPNetwork*>(network_.get());
     if (mirk_ == nullptr && mlp_ == nullptr) {
@@ -84,9 +86,9 @@ class Recaller {
   std::unique_ptr<Data> Run(Data& rows) {
     std::unique_ptr<Data> result;
     if (mirk_ != nullptr) {
-      mirk_->RecallOutputOnly(&rows, result);
+      mirk_->RecallOutputOnly(&rows, result, threads_);
     } else {
-      mlp_->RecallOutputOnly(&rows, result);
+      mlp_->RecallOutputOnly(&rows, result, threads_);
     }
     return result;
   }
@@ -95,6 +97,7 @@ class Recaller {
   std::unique_ptr<TBasicNetwork> network_;
   TMirk* mirk_ = nullptr;
   TMLPNetwork* mlp_ = nullptr;
+  int threads_;
   int inputs_ = 0;
   int outputs_ = 0;
 };
@@ -372,7 +375,7 @@ int RecallCsv(const RecallOptions& o, Recaller& recaller, InputFile& file) {
 }
 
 int Recall(const RecallOptions& o) {
-  Recaller recaller(o.network);
+  Recaller recaller(o.network, o.threads);
   auto file = std::make_unique<InputFile>(o.data);
   if (IsCsvInput(*file, o.data, o.files)) return RecallCsv(o, recaller, *file);
   if (o.scores || o.files.noHeader) throw CommandError("--scores and --no-header are for CSV files");
@@ -444,6 +447,7 @@ Action SetupRecall(CLI::App& command) {
   command.add_option("--labels", o->labels, "Label file naming the network's columns (default: the one beside NET)")
       ->type_name("FILE");
   command.add_flag("--scores", o->scores, "CSV: also one score_CLASS column per class, the network's output");
+  AddThreadsOption(command, o->threads);
   AddDataFileOptions(command, o->files, true);
   command.footer(
       "Each row's inputs go through the network; the file written holds the rows as read\n"

@@ -21,15 +21,19 @@ class TBasicNetwork;
 // the values of every node of layers[k] for every row, row after row, as
 // that layer held them after a single-vector pass of the row.
 //
+// threads: how many threads share the rows (the caller's own among them;
+// all joined before the call returns). The rows go out in chunks of a fixed
+// size, so the results are the same bits for every thread count.
+//
 // Every check runs before a row is recalled. TException (category "Bad
 // Parameter", where "RecallRows"): "Input array does not fit the rows"
 // (inputs.size() != rows * I), "Output array does not fit the rows",
 // "Invalid layer number", "Layer values do not fit the rows" (also for
-// fewer values arrays than layers); a network with a missing layer as the
+// fewer values arrays than layers), "Invalid thread count" (below 1); a network with a missing layer as the
 // block pass refuses it ("Incomplete network"). Whatever the passes throw
-// passes through.
+// passes through, the one a run on one thread would meet first.
 MIRK_API void RecallRows(TBasicNetwork& net, std::size_t rows, std::span<const double> inputs,
                          std::span<double> outputs, std::span<const int> layers = {},
-                         std::span<const std::span<double>> values = {});
+                         std::span<const std::span<double>> values = {}, int threads = 1);
 
 }  // namespace mirk

@@ -38,16 +38,22 @@ Data& RequireData(Data* data, const char* where);
 // that delivers fewer throws TException ("Data set has too few inputs",
 // category "Bad Parameter", where) before anything is read; the error form
 // likewise needs as many outputs ("Data set has too few outputs").
+//
+// threads share the rows out as RecallRows does (NeuralNets/ArrayRecall.h);
+// below 1 throws TException ("Invalid thread count", category "Bad
+// Parameter", where). Results are the same bits for every count.
 
 // A new data set of one row per occupied row, in the order read: the inputs
 // the network read (when withInputs; otherwise no input columns) and its
 // outputs. No labels.
-std::unique_ptr<Data> RecallDataSet(TBasicNetwork& net, Data* data, bool withInputs, const char* where);
+std::unique_ptr<Data> RecallDataSet(TBasicNetwork& net, Data* data, bool withInputs, int threads,
+                                    const char* where);
 
 // Accumulate(expected outputs, produced outputs) of measure for every row;
 // the measure is not reset first. A measure for another number of outputs
 // than the network's throws TException ("Error measure does not fit the
-// network", category "Bad Parameter", where).
-void RecallIntoMeasure(TBasicNetwork& net, Data* data, TErrorObj& measure, const char* where);
+// network", category "Bad Parameter", where). The rows are accumulated in
+// the order read, whatever the thread count.
+void RecallIntoMeasure(TBasicNetwork& net, Data* data, TErrorObj& measure, int threads, const char* where);
 
 }  // namespace mirk

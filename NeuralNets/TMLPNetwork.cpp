@@ -53,16 +53,16 @@ TMLPNetwork::~TMLPNetwork() = default;
 
 const char* TMLPNetwork::GetNetworkNType() const { return "MLP"; }
 
-std::unique_ptr<Data> TMLPNetwork::Recall(Data* data) {
-  return RecallDataSet(*this, data, true, "TMLPNetwork::Recall");
+std::unique_ptr<Data> TMLPNetwork::Recall(Data* data, int threads) {
+  return RecallDataSet(*this, data, true, threads, "TMLPNetwork::Recall");
 }
 
-void TMLPNetwork::RecallOutputOnly(Data* data, std::unique_ptr<Data>& result) {
-  result = RecallDataSet(*this, data, false, "TMLPNetwork::RecallOutputOnly");
+void TMLPNetwork::RecallOutputOnly(Data* data, std::unique_ptr<Data>& result, int threads) {
+  result = RecallDataSet(*this, data, false, threads, "TMLPNetwork::RecallOutputOnly");
 }
 
-double TMLPNetwork::RecallOutputOnly(Data* data, TErrorObj& errorMeasure) {
-  RecallIntoMeasure(*this, data, errorMeasure, "TMLPNetwork::RecallOutputOnly");
+double TMLPNetwork::RecallOutputOnly(Data* data, TErrorObj& errorMeasure, int threads) {
+  RecallIntoMeasure(*this, data, errorMeasure, threads, "TMLPNetwork::RecallOutputOnly");
   return errorMeasure.Result();
 }
 

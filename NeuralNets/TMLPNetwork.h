@@ -53,18 +53,24 @@ class MIRK_API TMLPNetwork : public TBasicNetwork {
   //   for the error form, fewer outputs: "Data set has too few outputs";
   //   an error measure for another number of outputs than the network has:
   //   "Error measure does not fit the network";
-  // the last three with category "Bad Parameter". A network whose layers
+  //   threads below 1: "Invalid thread count";
+  // the last four with category "Bad Parameter". A network whose layers
   // were never installed throws TException "Incomplete network".
+  //
+  // threads share the rows out in chunks of a fixed size (the caller's own
+  // thread among them, all joined before returning); every thread count
+  // gives the same bits, and an error measure accumulates the rows in the
+  // order read.
   //
   // A new data set (no labels) of one row per occupied row of data: the
   // inputs the network read and its outputs.
-  std::unique_ptr<Data> Recall(Data* data);
+  std::unique_ptr<Data> Recall(Data* data, int threads = 1);
   // result becomes the same without input columns.
-  void RecallOutputOnly(Data* data, std::unique_ptr<Data>& result);
+  void RecallOutputOnly(Data* data, std::unique_ptr<Data>& result, int threads = 1);
   // Accumulate(expected outputs, produced outputs) of errorMeasure for every
   // row, without resetting it first; returns its Result. The measure stays
   // the caller's.
-  double RecallOutputOnly(Data* data, TErrorObj& errorMeasure);
+  double RecallOutputOnly(Data* data, TErrorObj& errorMeasure, int threads = 1);
 
   bool HasBias() const noexcept { return bias; }
 

@@ -1,8 +1,9 @@
 // Recall of a 100,000-row data set through the large (64 inputs x 7, 1024
 // rules, 8 outputs x 7) and the small (4 x 5, 20 rules, 1 x 5) Mirk network:
 // the network's data-set recall, which passes the rows in blocks, next to the
-// same recall done row by row with the single-vector pass. The set-up checks
-// that both give the same outputs bit for bit. Reports rows per second.
+// same recall done row by row with the single-vector pass, and the
+// data-set recall on two threads. The set-up checks that all give the same
+// outputs bit for bit. Reports rows per second of the clock.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -40,9 +41,9 @@ std::unique_ptr<Data> RecallRowByRow(TMirk& net, Data& data, const Size& size) {
   return result;
 }
 
-std::unique_ptr<Data> RecallInBlocks(TMirk& net, Data& data) {
+std::unique_ptr<Data> RecallInBlocks(TMirk& net, Data& data, int threads) {
   std::unique_ptr<Data> result;
-  net.RecallOutputOnly(&data, result);
+  net.RecallOutputOnly(&data, result, threads);
   return result;
 }
 
@@ -62,29 +63,36 @@ void SetRate(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()) * kRows, benchmark::Counter::kIsRate);
 }
 
-void DataRecall(benchmark::State& state, const Size& size, bool blocks) {
+// threads 0: row by row with the single-vector pass.
+void DataRecall(benchmark::State& state, const Size& size, int threads) {
   TMirk net = mirk::bench::MakeMirk(size);
   const std::unique_ptr<Data> data = MakeRecallData(size);
   static bool checked[2] = {false, false};
   bool& done = checked[size.inputs == kLarge.inputs ? 1 : 0];
   if (!done) {
-    if (!SameOutputs(*RecallRowByRow(net, *data, size), *RecallInBlocks(net, *data))) {
+    const std::unique_ptr<Data> single = RecallRowByRow(net, *data, size);
+    if (!SameOutputs(*single, *RecallInBlocks(net, *data, 1)) || !SameOutputs(*single, *RecallInBlocks(net, *data, 2))) {
       state.SkipWithError("block and single-vector outputs differ");
       return;
     }
     done = true;
   }
   for (auto _ : state) {
-    std::unique_ptr<Data> result = blocks ? RecallInBlocks(net, *data) : RecallRowByRow(net, *data, size);
+    std::unique_ptr<Data> result = threads > 0 ? RecallInBlocks(net, *data, threads) : RecallRowByRow(net, *data, size);
     benchmark::DoNotOptimize(result.get());
   }
   SetRate(state);
 }
 
-BENCHMARK_CAPTURE(DataRecall, Small/single-vector, kSmall, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DataRecall, Small/blocks, kSmall, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DataRecall, Large/single-vector, kLarge, false)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(DataRecall, Large/blocks, kLarge, true)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(DataRecall, Small/single-vector, kSmall, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(DataRecall, Small/blocks, kSmall, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(DataRecall, Small/blocks/2-threads, kSmall, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(DataRecall, Large/single-vector, kLarge, 0)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(DataRecall, Large/blocks, kLarge, 1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(DataRecall, Large/blocks/2-threads, kLarge, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -76,10 +76,10 @@ struct Seconds {
 };
 
 // The seconds Node.js reports, or negative ones with why it failed.
-Seconds TimeInNode(const Files& files, const Size& size, std::string& why) {
+Seconds TimeInNode(const Files& files, const Size& size, int threads, std::string& why) {
   const std::string command = "node '" MIRK_ONNX_RUNNER "' '" MIRK_ONNXRUNTIME_DIR "' '" + files.Model() + "' '" +
                               files.Rows() + "' " + std::to_string(kRecallRows) + " " + std::to_string(size.inputs) +
-                              " --time " + std::to_string(kBatch) + " 2>&1";
+                              " --time " + std::to_string(kBatch) + " " + std::to_string(threads) + " 2>&1";
   Seconds seconds;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) {
@@ -97,17 +97,17 @@ Seconds TimeInNode(const Files& files, const Size& size, std::string& why) {
   return seconds;
 }
 
-void OnnxRuntime(benchmark::State& state, const Size& size) {
+void OnnxRuntime(benchmark::State& state, const Size& size, int threads) {
   const Files files(size);
   Seconds total{0.0, 0.0};
   for (auto _ : state) {
     std::string why;
-    const Seconds seconds = TimeInNode(files, size, why);
+    const Seconds seconds = TimeInNode(files, size, threads, why);
     if (seconds.cpu < 0.0) {
       state.SkipWithError(why.c_str());
       return;
     }
-    state.SetIterationTime(seconds.cpu);
+    state.SetIterationTime(threads > 1 ? seconds.clock : seconds.cpu);
     total.clock += seconds.clock;
     total.cpu += seconds.cpu;
   }
@@ -116,8 +116,12 @@ void OnnxRuntime(benchmark::State& state, const Size& size) {
   state.counters["rows/s(clock)"] = rows / total.clock;
 }
 
-BENCHMARK_CAPTURE(OnnxRuntime, Small, kSmall)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(OnnxRuntime, Large, kLarge)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OnnxRuntime, Small, kSmall, 1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OnnxRuntime, Large, kLarge, 1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OnnxRuntime, Large/2-threads, kLarge, 2)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -7,12 +7,14 @@ include(CMakePackageConfigHelpers)
 # never included by a public header (the consumer test compiles every
 # installed header on its own). Each says so in its first line.
 set(MIRK_INTERNAL_HEADERS
+  Common/Parallel.h
   Common/Raise.h
   FileHandler/ConnectionLayerReader.h
   FileHandler/ReaderBudget.h
   MembershipFunctions/Internal.h
   NeuralNets/DataRecall.h
   NeuralNets/DoublePairs.h
+  NeuralNets/RowsRecall.h
   NeuralNets/TBlockRecall.h
   Training/FlatMirk.h
   Training/Objective.h

@@ -60,6 +60,17 @@ def _parse_shape(shape, n_inputs, n_outputs, default_rules, default_output_mf):
     return counts(parts[0], n_inputs, "input"), int(parts[1]), counts(parts[2], n_outputs, "output")
 
 
+def _threads(n_jobs):
+    """Threads for n_jobs as scikit-learn counts them: None one, -1 every
+    core this process may use, -2 all but one, and so on."""
+    if n_jobs is None:
+        return 1
+    if n_jobs > 0:
+        return int(n_jobs)
+    cores = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else (os.cpu_count() or 1)
+    return max(1, cores + 1 + int(n_jobs))
+
+
 def _name(value):
     return value if isinstance(value, str) else str(value)
 
@@ -139,7 +150,7 @@ class _MirkEstimator(BaseEstimator):
     def _recall(self, X):
         check_is_fitted(self)
         X = _validate_data(self, X, reset=False, dtype=np.float64)
-        return self.network_.recall(X)
+        return self.network_.recall(X, threads=_threads(self.n_jobs))
 
     def _input_names(self):
         names = getattr(self, "feature_names_in_", None)
@@ -203,8 +214,9 @@ class MirkRegressor(RegressorMixin, _MirkEstimator):
     held out to pick the best network and stop early; 0: none),
     learning_rate and batch (adam), memory (L-BFGS), init_range, penalty
     (such as "(LWF :LEARNINGRATE 1 :FORGETTINGRATE 0.02)"), free_ends,
-    exact; random_state seeds every draw. n_jobs=None is one thread, the
-    only one the library trains on today.
+    exact; random_state seeds every draw. n_jobs: the threads predict
+    recalls on (None one, -1 every core this process may use); every count
+    gives the same bits.
 
     y may be 1-D or hold several targets (2-D): one network output each.
     """

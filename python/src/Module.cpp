@@ -85,9 +85,10 @@ PYBIND11_MODULE(_core, m) {
       .def_property_readonly("n_rules", &Network::Rules)
       .def_property_readonly("input_mf", &Network::InputMF)
       .def_property_readonly("output_mf", &Network::OutputMF)
-      .def("recall", &Network::Recall, py::arg("X"),
+      .def("recall", &Network::Recall, py::arg("X"), py::kw_only(), py::arg("threads") = 1,
            "The outputs (rows, n_outputs) of rows X (rows, n_inputs), each bit for bit the network's "
-           "recall of its row. Any thread may recall at the same time.")
+           "recall of its row, on `threads` threads (the same bits for every count). Any thread may "
+           "recall at the same time.")
       .def("explain", &Network::Explain, py::arg("X"),
            "Per row of X the values of the layers: a dict of 2-D arrays 'conditions' (memberships), "
            "'rules' (firing strengths), 'actions' and 'outputs'.")

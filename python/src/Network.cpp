@@ -135,7 +135,8 @@ std::size_t Network::Rows(const InArray& x) const {
   return static_cast<std::size_t>(x.shape(0));
 }
 
-py::array_t<double> Network::Recall(const InArray& x) {
+py::array_t<double> Network::Recall(const InArray& x, int threads) {
+  if (threads < 1) throw py::value_error("threads must be at least 1, got " + std::to_string(threads));
   const std::size_t rows = Rows(x);
   py::array_t<double> y({static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(outputs_)});
   const std::span<const double> in(x.data(), rows * static_cast<std::size_t>(inputs_));
@@ -144,7 +145,7 @@ py::array_t<double> Network::Recall(const InArray& x) {
   const unsigned long version = version_;
   {
     py::gil_scoped_release release;
-    RecallRows(*copy, rows, in, out);
+    RecallRows(*copy, rows, in, out, {}, {}, threads);
   }
   GiveBack(std::move(copy), version);
   return y;

@@ -42,8 +42,9 @@ class Network {
   const std::vector<int>& OutputMF() const { return outputMF_; }
 
   // One row of outputs per row of x, through the library's block recall
-  // without the interpreter lock.
-  py::array_t<double> Recall(const InArray& x);
+  // without the interpreter lock, its rows shared out over threads (at
+  // least 1; every count gives the same bits).
+  py::array_t<double> Recall(const InArray& x, int threads);
   // The values of the condition, rule, action and output layers per row.
   py::dict Explain(const InArray& x);
 

@@ -182,6 +182,15 @@ def test_two_threads_predict_with_one_model_at_once(houses):
         assert all(same_bits(r, expected[k]) for r in results[k])
 
 
+def test_predict_on_every_n_jobs_gives_the_same_bits(houses):
+    X, price = houses
+    model = mirk.MirkRegressor(**FAST).fit(X, price)
+    rows = np.random.RandomState(3).uniform(0, 250, size=(5000, 3))
+    alone = model.predict(rows)
+    for n_jobs in (1, 2, -1, -2, -100):
+        assert same_bits(model.set_params(n_jobs=n_jobs).predict(rows), alone)
+
+
 def test_onnx_export_of_an_estimator(tmp_path, iris):
     onnx = pytest.importorskip("onnx")
     X, species = iris

@@ -36,6 +36,11 @@ def test_recall_gives_each_row_the_same_bits_however_the_rows_arrive(fan):
     # Other dtypes are converted as numpy converts them.
     assert same_bits(fan.recall(rows.astype(np.float32)), fan.recall(rows.astype(np.float32).astype(np.float64)))
     assert fan.recall(np.empty((0, 2))).shape == (0, 1)
+    # Rows shared out over threads: the same bits on every count.
+    many = np.random.RandomState(2).uniform(-0.2, 1.2, size=(3000, 2))
+    alone = fan.recall(many)
+    for threads in (2, 3):
+        assert same_bits(fan.recall(many, threads=threads), alone)
 
 
 @pytest.mark.parametrize("rows, message", [
@@ -45,6 +50,8 @@ def test_recall_gives_each_row_the_same_bits_however_the_rows_arrive(fan):
 def test_recall_refuses_rows_that_do_not_fit(fan, rows, message):
     with pytest.raises(ValueError, match=message):
         fan.recall(rows)
+    with pytest.raises(ValueError, match="threads must be at least 1, got 0"):
+        fan.recall(np.zeros((4, 2)), threads=0)
 
 
 @pytest.mark.parametrize("path, error, message", [

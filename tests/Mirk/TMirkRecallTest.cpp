@@ -4,10 +4,12 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "DataObject/Data.h"
 #include "Mirk/TMirk.h"
+#include "NeuralNets/TErrorObj.h"
 #include "support/TestUtil.h"
 
 namespace mirk {
@@ -180,6 +182,43 @@ TEST_F(MirkRecallTest, ANaNInputMakesEveryOutputOfItsRowNaN) {
     double error = 0.0;
     network->RecallOutputOnly(&data, error);
     EXPECT_TRUE(std::isnan(error));
+  }
+}
+
+// 700 rows in a ring that has wrapped: the result data sets and the error
+// are the same bits on every thread count, and the error adds the rows in
+// the order read, as one thread does.
+TEST_F(MirkRecallTest, EveryThreadCountGivesTheSameBits) {
+  Data data(700, 2, 2, false);
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> value(-0.2, 1.2);
+  for (int r = 0; r < 750; ++r) {
+    data.AppendRow(std::vector{value(random), value(random)}, std::vector{value(random), value(random)});
+  }
+  std::unique_ptr<Data> one, withInputs;
+  net.RecallOutputOnly(&data, one);
+  net.Recall(&data, withInputs);
+  TErrorRMSObj rowByRow(2);
+  for (int r = 0; r < 700; ++r) {
+    const int row = (data.GetFirstRow() + r) % 700;
+    rowByRow.Accumulate(OutputRow(data, row), Expected(InputRow(data, row)));
+  }
+  for (const int threads : {1, 2, 3}) {
+    SCOPED_TRACE(threads);
+    std::unique_ptr<Data> outputs, both;
+    net.RecallOutputOnly(&data, outputs, threads);
+    net.Recall(&data, both, threads);
+    ASSERT_EQ(outputs->GetNumDataRows(), 700);
+    for (int r = 0; r < 700; ++r) {
+      ASSERT_EQ(OutputRow(*outputs, r), OutputRow(*one, r)) << "row " << r;
+      ASSERT_EQ(InputRow(*both, r), InputRow(*withInputs, r)) << "row " << r;
+      ASSERT_EQ(OutputRow(*both, r), OutputRow(*one, r)) << "row " << r;
+    }
+    double error = -1.0;
+    net.RecallOutputOnly(&data, error, threads);
+    EXPECT_EQ(error, rowByRow.Result());
+    EXPECT_TEXCEPTION(net.RecallOutputOnly(&data, error, 0), "Invalid thread count", "Bad Parameter",
+                      "TMirk::RecallOutputOnly");
   }
 }
 

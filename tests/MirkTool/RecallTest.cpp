@@ -84,6 +84,34 @@ TEST_F(MirkToolTest, RecallWritesGeneratedOutputsAndErrorsWhateverTheStretch) {
   ExpectResult(RunProgram("/bin/sh", {"-c", pipe}, dir_), 0, expected.file, expected.summary);
 }
 
+// 1,300 rows, several chunks of the threads in each stretch of 1,000: the
+// same bytes for every thread count, from a file and through a pipe, and
+// the same RMS error.
+TEST_F(MirkToolTest, RecallWritesTheSameBytesOnEveryThreadCount) {
+  std::string text = "[DataSet]\n[Rows = 1300]\n[Inputs = 2]\n[ExpectedOutputs = 1]\n[Data]\n";
+  for (int r = 0; r < 1300; ++r) {
+    text += FormatGeneral((r * 37 % 101) / 100.0, 6) + " " + FormatGeneral((r * 53 % 89) / 88.0, 6) + " " +
+            FormatGeneral((r % 7) / 6.0, 6) + "\n";
+  }
+  text += "[~Data]\n[~DataSet]\n";
+  const std::string data = Path("many.data").string();
+  WriteFile(data, text);
+  const ProgramResult one = Run({"recall", Fan(), data, "--threads", "1"});
+  ASSERT_EQ(one.status, 0) << one.err;
+  ASSERT_EQ(one.err.rfind("recalled 1300 rows, RMS error ", 0), 0u) << one.err;
+  for (const char* threads : {"1", "2", "3"}) {
+    SCOPED_TRACE(threads);
+    ExpectResult(Run({"recall", Fan(), data, "--threads", threads, "--stretch", "1000"}), 0, one.out, one.err);
+    const std::string pipe = "cat '" + data + "' | '" MIRK_CLI_PATH "' recall '" + Fan() + "' - --threads " +
+                             threads + " | cat";
+    ExpectResult(RunProgram("/bin/sh", {"-c", pipe}, dir_), 0, one.out, one.err);
+  }
+  // The default: every core this process may use.
+  ExpectResult(Run({"recall", Fan(), data}), 0, one.out, one.err);
+  ExpectResult(Run({"recall", Fan(), data, "--threads", "0"}), 2, "",
+               "mirk: --threads: Value 0 not in range 1 to 4096\nUsage: mirk recall [OPTIONS] NET DATA\n");
+}
+
 // A data set split into pieces, each a data set file of its own, recalled
 // piece by piece, as GNU parallel or Hadoop streaming would run it.
 TEST_F(MirkToolTest, RecallOfPiecesGivesTheRowsOfOneRun) {

@@ -1,8 +1,8 @@
-// node RunOnnx.js RUNTIME MODEL INPUTS ROWS COLUMNS (--write OUTPUTS | --time BATCH)
+// node RunOnnx.js RUNTIME MODEL INPUTS ROWS COLUMNS (--write OUTPUTS | --time BATCH [THREADS])
 // Passes ROWS rows of COLUMNS float64 values, read raw (little-endian, row
 // after row) from INPUTS, through the ONNX model MODEL in ONNX Runtime on
-// one thread. RUNTIME is the folder whose node_modules holds
-// onnxruntime-node.
+// one thread (THREADS of its own thread pool with --time). RUNTIME is the
+// folder whose node_modules holds onnxruntime-node.
 //   --write: one run of all rows; writes the model's output raw to OUTPUTS
 //     and prints the input and output names and the output's shape.
 //   --time: runs of BATCH rows, after one to warm up; prints the seconds the
@@ -12,10 +12,10 @@
 const fs = require('fs');
 const path = require('path');
 
-async function main([runtime, model, inputs, rows, columns, mode, target]) {
+async function main([runtime, model, inputs, rows, columns, mode, target, threads = '1']) {
   const ort = require(path.join(runtime, 'node_modules', 'onnxruntime-node'));
   const session = await ort.InferenceSession.create(model, {
-    intraOpNumThreads: 1,
+    intraOpNumThreads: Number(threads),
     interOpNumThreads: 1,
     executionMode: 'sequential',
   });
