@@ -278,11 +278,12 @@ Action SetupTrain(CLI::App& command) {
   AddTrainingColumnOptions(command, *o, from);
   command.footer(
       "A new network (--shape) gets its condition centres spread over each input's range in\n"
-      "the data and its rule weights drawn at random. Targets should lie in [0, 1], the range\n"
-      "of the network's outputs; leaving a margin (such as [0.1, 0.9]) fits better. With a\n"
-      "terminal on standard error one line per epoch shows the training error and, with\n"
-      "validation rows, the validation error; at the end one line on standard output names the\n"
-      "measures of the network written: RMS, cross-entropy, or for classes learnt by\n"
+      "the data and its rule weights drawn at random. Numeric targets train in their own units:\n"
+      "one whose values leave [0, 1] is mapped so that its range fills [0.1, 0.9] of the action\n"
+      "centres' scale, and the centres are written back in its units (--from keeps a network's\n"
+      "units). With a terminal on standard error one line per epoch shows the training error\n"
+      "and, with validation rows, the validation error; at the end one line on standard output\n"
+      "names the measures of the network written: RMS, cross-entropy, or for classes learnt by\n"
       "cross-entropy the accuracy of the largest output.\n"
       "A CSV file (.csv, .tsv or --format csv) has a header of names; --target names the columns\n"
       "to learn. A text input column is categorical: one membership function per category, its\n"

@@ -209,10 +209,11 @@ int TFlatMirk::Forward(const double* w, const double* x) const {
 }
 
 double TFlatMirk::Evaluate(std::span<const double> w, const TRows& rows, std::span<const int> order, int begin, int end,
-                           TErrorKind kind, std::span<double> grad) const {
+                           TErrorKind kind, std::span<double> grad, std::span<const double> squareWeight) const {
   MIRK_CHECK(w.size() == weights.size());
   MIRK_CHECK(rows.inputs == nI && rows.outputs == nO);
   MIRK_CHECK(grad.empty() || grad.size() == weights.size());
+  MIRK_CHECK(squareWeight.empty() || squareWeight.size() == static_cast<size_t>(nO));
   double sum = 0.0;
   for (int n = begin; n < end; ++n) {
     const int row = order.empty() ? n : order[static_cast<size_t>(n)];
@@ -225,7 +226,7 @@ double TFlatMirk::Evaluate(std::span<const double> w, const TRows& rows, std::sp
       double slope = 0.0;
       if (kind == TErrorKind::Squares) {
         const double d = t[k] - y[o];
-        sum += d * d;
+        sum += squareWeight.empty() ? d * d : squareWeight[o] * (d * d);
         slope = -2.0 * d;
       } else if (y[o] == 1.0 || y[o] == 0.0) {
         sum += t[k] == y[o] ? 0.0 : TErrorCrossEntropyObj::kCertainMiss;

@@ -59,6 +59,9 @@ class TFlatMirk {
   // Where each weight layer starts in the flat array (k from 1 to 4; 5 is
   // the end).
   size_t Offset(int layer) const noexcept { return offset[static_cast<size_t>(layer - 1)]; }
+  // The actions of output k: [FirstAction(k), FirstAction(k + 1)), counted
+  // from Offset(4).
+  int FirstAction(int output) const { return outputStart[static_cast<size_t>(output)]; }
 
   // The sigmoid as the network computes it, in extended precision, so that
   // the pass is bit for bit the network's; otherwise in double precision,
@@ -86,9 +89,11 @@ class TFlatMirk {
   // The error sum over rows order[begin..end) (all rows in order when order
   // is empty) at weights w: the sum of squared differences, or the
   // cross-entropy sum as TErrorCrossEntropyObj adds it. With grad not
-  // empty, adds the sum's gradient to it.
+  // empty, adds the sum's gradient to it. With squareWeight, the squares of
+  // output k count squareWeight[k] times in the sum (not in grad): the
+  // error in other units.
   double Evaluate(std::span<const double> w, const TRows& rows, std::span<const int> order, int begin, int end,
-                  TErrorKind kind, std::span<double> grad) const;
+                  TErrorKind kind, std::span<double> grad, std::span<const double> squareWeight = {}) const;
   // The slopes of output `output` of the row at x with respect to every
   // weight, into grad; Output(k) then gives the row's outputs.
   void RowJacobian(std::span<const double> w, const double* x, int output, std::span<double> grad) const;

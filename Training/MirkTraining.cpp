@@ -12,6 +12,7 @@
 #include "Training/FlatMirk.h"
 #include "Training/Objective.h"
 #include "Training/Optimisers.h"
+#include "Training/TargetScale.h"
 
 namespace mirk {
 
@@ -20,6 +21,7 @@ using detail::TFlatMirk;
 using detail::TObjective;
 using detail::TRows;
 using detail::TRun;
+using detail::TTargetScale;
 
 namespace {
 
@@ -77,22 +79,38 @@ TTrainResult TrainMirk(TMirk& network, const Data& training, const Data* validat
     }
   }
   flat.exact = options.exactSigmoid;
-  TObjective objective(flat, rows, options.error, &options.penalty);
+  // Training works in its own scale; every error it reports is in the
+  // targets' units.
+  const std::vector<double> given = flat.Working();
+  const TTargetScale scale(flat, given, rows, options.error, kTrain);
+  TRows scaledRows, scaledHeld;
+  if (!scale.Identity()) {
+    scaledRows = rows;
+    scale.TargetsToScale(scaledRows);
+    scaledHeld = held;
+    scale.TargetsToScale(scaledHeld);
+  }
+  const TRows& trainRows = scale.Identity() ? rows : scaledRows;
+  const TRows& heldRows = scale.Identity() ? held : scaledHeld;
+  const std::span<const double> unitWeights = scale.Identity() ? std::span<const double>() : scale.SquareWeights();
+  TObjective objective(flat, trainRows, options.error, &options.penalty);
   TRandom random(options.seed);
 
+  const auto trainError = [&](std::span<const double> w) {
+    return Reported(flat.Evaluate(w, trainRows, {}, 0, trainRows.count, options.error, {}, unitWeights),
+                    options.error, rows.outputs, rows.count);
+  };
   const auto heldError = [&](std::span<const double> w) {
     if (!monitorValidation) return 0.0;
-    return Reported(flat.Evaluate(w, held, {}, 0, held.count, options.error, {}), options.error, held.outputs,
-                    held.count);
+    return Reported(flat.Evaluate(w, heldRows, {}, 0, heldRows.count, options.error, {}, unitWeights),
+                    options.error, held.outputs, held.count);
   };
   TTrainResult result;
-  const std::vector<double> start = flat.Working();
+  std::vector<double> start = given;
+  scale.CentresToScale(flat, start);
   std::vector<double> best = start;
-  {
-    const double sum = flat.Evaluate(best, rows, {}, 0, rows.count, options.error, {});
-    result.trainError = Reported(sum, options.error, rows.outputs, rows.count);
-    result.validationError = monitorValidation ? heldError(best) : result.trainError;
-  }
+  result.trainError = trainError(best);
+  result.validationError = monitorValidation ? heldError(best) : result.trainError;
   double bestMonitored = result.validationError;
 
   for (int restart = 0; restart < options.restarts; ++restart) {
@@ -106,15 +124,16 @@ TTrainResult TrainMirk(TMirk& network, const Data& training, const Data* validat
     }
     flat.Project(x);
     // A run is measured against its own start.
-    double runBest = monitorValidation ? heldError(x)
-                                       : Reported(flat.Evaluate(x, rows, {}, 0, rows.count, options.error, {}),
-                                                  options.error, rows.outputs, rows.count);
+    double runBest = monitorValidation ? heldError(x) : trainError(x);
     int sinceBetter = 0;
     const auto epochDone = [&](int epoch, std::span<const double> w, double errorSum) {
       TEpochRecord record;
       record.restart = restart;
       record.epoch = epoch;
-      record.trainError = Reported(errorSum, options.error, rows.outputs, rows.count);
+      // The optimiser's sum is in training's scale: in other units, one
+      // more pass.
+      record.trainError =
+          scale.Identity() ? Reported(errorSum, options.error, rows.outputs, rows.count) : trainError(w);
       record.validationError = monitorValidation ? heldError(w) : record.trainError;
       result.epochs.push_back(record);
       if (options.progress) options.progress(record);
@@ -144,11 +163,20 @@ TTrainResult TrainMirk(TMirk& network, const Data& training, const Data* validat
       run.Adam(x, epochDone);
     }
   }
-  // The errors of the result as the network computes them.
+  // The errors of the result as the network computes them, in the
+  // targets' units; a network training did not better stays as it was.
+  if (best == start) {
+    best = given;
+  } else {
+    scale.CentresToUnits(flat, best, given);
+  }
   flat.exact = true;
   result.trainError = Reported(flat.Evaluate(best, rows, {}, 0, rows.count, options.error, {}), options.error,
                                rows.outputs, rows.count);
-  result.validationError = monitorValidation ? heldError(best) : result.trainError;
+  result.validationError =
+      monitorValidation ? Reported(flat.Evaluate(best, held, {}, 0, held.count, options.error, {}), options.error,
+                                   held.outputs, held.count)
+                        : result.trainError;
   // Numbers too large to train on (an infinite sum of squares, NaN
   // memberships): nothing was learnt, and no error to report.
   if (!std::isfinite(result.trainError)) Refuse("Training error is not a finite number", kTrain);

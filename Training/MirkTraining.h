@@ -98,15 +98,28 @@ struct MIRK_API TTrainResult {
 // node and arc are trainable (less the end ones when pinned), rule arcs of
 // weight layers 2 and 3, action centres. After every step the centres of
 // each variable are put back in order where a step would swap them, and the
-// action centres into [0, 1], so the outputs stay in [0, 1].
+// action centres into training's scale of [0, 1].
+//
+// Targets in their own units: an output of the squares error whose
+// training targets or action centres leave [0, 1] is trained in a scale of
+// its own, the training targets' range mapped into [0.1, 0.9] of [0, 1]
+// (and the scale widened to hold the network's action centres where they
+// leave [0, 1] already, as those of a network trained so before do, so that
+// such a network keeps its units). Trainable centres of a network given
+// inside [0, 1] (a new one's) are taken to be in that scale; the centres
+// returned are in the targets' units (c -> lo + (hi - lo) c), so the
+// network's outputs are in them and may lie anywhere. Validation rows are
+// mapped by the training rows' scale. Targets and centres all inside
+// [0, 1] train exactly as they always did. Cross-entropy outputs stay in
+// [0, 1]. Every error reported, of the epochs and of the result, is in the
+// targets' units; the penalty weighs against the error in training's scale,
+// so the same rule weights result whatever the targets' units.
 //
 // Rows are read in ring order as GetNextRow delivers them, as recall and
 // the error measures read them: the selected inputs or all of them; the
 // selected outputs only with an input selection, otherwise all of them. The
 // network takes the first of each. The targets of cross-entropy must lie in
-// [0, 1]. Those of squares may lie anywhere, though the outputs cannot
-// leave [0, 1]: targets mapped into [0.1, 0.9] fit best, with room for the
-// action centres beyond them. The penalty covers the existing arcs of
+// [0, 1]; those of squares may lie anywhere. The penalty covers the existing arcs of
 // weight layers 2 and 3 and adds to the error that is minimised (not to the
 // errors reported).
 //
@@ -116,9 +129,10 @@ struct MIRK_API TTrainResult {
 //   number of at least 0"), Marquardt with cross-entropy or "LWF";
 // - "Training data set has no rows"; rows that CheckTrainingData refuses,
 //   with "validation row" in place of "row" for the validation rows;
-// - numbers too large to train on: "Training error is not a finite
-//   number", "Validation error is not a finite number", found at the end,
-//   when the network is left as it was.
+// - numbers too large to train on: "Expected outputs span too wide a range
+//   (column 2)" where a target range's width is beyond the largest double;
+//   "Training error is not a finite number", "Validation error is not a
+//   finite number", found at the end, when the network is left as it was.
 // A network that does not follow the Mirk plan is refused as
 // TMirk::GetWeightLayer refuses it; an unknown penalty name is a
 // TKQstructure::Error, as the error measures throw it.

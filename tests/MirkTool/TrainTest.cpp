@@ -4,9 +4,11 @@
 #include <filesystem>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "Common/NumberText.h"
 #include "FileHandler/NetworkFile.h"
 #include "FileHandler/ParseTools.h"
 #include "Mirk/RuleExtraction/ReadableLabels.h"
@@ -98,6 +100,44 @@ TEST_F(MirkToolTest, TrainSpreadsCentresOverARangeBeyondTheLargestDouble) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.find("nan"), std::string::npos) << r.out;
   EXPECT_EQ(LoadMirk(net)->GetWeightLayer(1), (std::vector{-1e308, 0.0, 1e308}));
+}
+
+// A target of 25 to 346 is learnt as it is: recall answers in its units,
+// the rules show its centres in them, and going on from the network keeps
+// them (no epoch: the same file).
+TEST_F(MirkToolTest, TrainLearnsTargetsInTheirOwnUnits) {
+  std::string text = "x,price\n";
+  for (int i = 0; i <= 40; ++i) {
+    const double x = i / 40.0;
+    text += std::to_string(x) + "," + std::to_string(25 + 321 * x * x) + "\n";
+  }
+  WriteFile(Path("prices.csv"), text);
+  const std::string net = Path("prices.mirk").string();
+  const ProgramResult r = Run({"train", Path("prices.csv").string(), "--target", "price", "--shape", "4:5:3", "-o", net});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const double trained = std::stod(r.out.substr(r.out.find("train RMS ") + 10));
+  EXPECT_LT(trained, 6.0) << r.out;
+
+  WriteFile(Path("new.csv"), "x,price\n0,25\n1,346\n");
+  const ProgramResult recalled = Run({"recall", net, Path("new.csv").string()});
+  ASSERT_EQ(recalled.status, 0) << recalled.err;
+  std::istringstream lines(recalled.out);
+  std::string line;
+  std::getline(lines, line);
+  for (const double expected : {25.0, 346.0}) {
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_NEAR(std::stod(line.substr(line.rfind(',') + 1)), expected, 15.0) << line;
+  }
+  const ProgramResult rules = Run({"rules", net});
+  ASSERT_EQ(rules.status, 0) << rules.err;
+  EXPECT_TRUE(std::regex_search(rules.out, std::regex("price is [a-z ]+ \\(≈ [1-9][0-9][0-9]\\)"))) << rules.out;
+
+  const std::string again = Path("again.mirk").string();
+  const ProgramResult none =
+      Run({"train", Path("prices.csv").string(), "--from", net, "--epochs", "0", "-o", again});
+  ASSERT_EQ(none.status, 0) << none.err;
+  EXPECT_EQ(ReadFile(again), ReadFile(net));
+  EXPECT_EQ(none.out, "trained: restart 1, epoch 0, train RMS " + FormatGeneral(trained, 6) + "\n");
 }
 
 // The summary names its measure, and a validation figure comes only with
