@@ -18,7 +18,8 @@ set(MIRK_INTERNAL_HEADERS
   NeuralNets/TBlockRecall.h
   Training/FlatMirk.h
   Training/Objective.h
-  Training/Optimisers.h)
+  Training/Optimisers.h
+  Training/TargetScale.h)
 
 # Consumers include them as the library's sources do, e.g.
 # "Mirk/TMirk.h", with P/include/mirk on the include path.
