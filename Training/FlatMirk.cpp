@@ -393,6 +393,10 @@ void ForEachInput(const std::vector<int>& inputOf, const double* centre, F f) {
 
 }  // namespace
 
+double TFlatMirk::ActionGap(int output) const {
+  return actionGap.empty() ? 0.0 : actionGap[static_cast<size_t>(output)];
+}
+
 void TFlatMirk::Held(std::span<const double> w, std::span<const double> slope, std::span<unsigned char> held) const {
   std::fill(held.begin(), held.end(), 0);
   // A centre is held where it lies on a limit, a neighbour's or a bound,
@@ -414,7 +418,8 @@ void TFlatMirk::Held(std::span<const double> w, std::span<const double> slope, s
   ForEachInput(inputOf, w.data() + Offset(1),
                [&](int begin, int end, double gap) { mark(Offset(1), begin, end, gap, -kInfinity, kInfinity); });
   for (int k = 0; k < nO; ++k) {
-    mark(Offset(4), outputStart[static_cast<size_t>(k)], outputStart[static_cast<size_t>(k) + 1], 0.0, 0.0, 1.0);
+    mark(Offset(4), outputStart[static_cast<size_t>(k)], outputStart[static_cast<size_t>(k) + 1], ActionGap(k), 0.0,
+         1.0);
   }
 }
 
@@ -431,8 +436,8 @@ void TFlatMirk::Project(std::span<double> w) const {
   double* z = w.data() + Offset(4);
   const unsigned char* zTrainable = trainable.data() + Offset(4);
   for (int k = 0; k < nO; ++k) {
-    Order(z, zTrainable, outputStart[static_cast<size_t>(k)], outputStart[static_cast<size_t>(k) + 1], 0.0, 0.0, 1.0,
-          sums, counts);
+    Order(z, zTrainable, outputStart[static_cast<size_t>(k)], outputStart[static_cast<size_t>(k) + 1], ActionGap(k),
+          0.0, 1.0, sums, counts);
   }
 }
 

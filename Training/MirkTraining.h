@@ -111,8 +111,11 @@ struct MIRK_API TTrainResult {
 // network's outputs are in them and may lie anywhere. Validation rows are
 // mapped by the training rows' scale. Targets and centres all inside
 // [0, 1] train exactly as they always did. Cross-entropy outputs stay in
-// [0, 1]. Every error reported, of the epochs and of the result, is in the
-// targets' units; the penalty weighs against the error in training's scale,
+// [0, 1]. The action centres of an output in a scale of its own stay a
+// hundredth of that scale apart, so that actions named by their centres'
+// order (low, medium, high) never stand for one value; the others keep
+// only their order, as they always did. Every error reported, of the
+// epochs and of the result, is in the targets' units; the penalty weighs against the error in training's scale,
 // so the same rule weights result whatever the targets' units.
 //
 // Rows are read in ring order as GetNextRow delivers them, as recall and

@@ -45,6 +45,13 @@ class TTargetScale {
   // (hi - lo)^2 of each output: the weight that turns its squares in
   // training's scale into squares in its units.
   std::span<const double> SquareWeights() const noexcept { return squareWeight_; }
+  // The least distance between neighbouring action centres of each output
+  // in training's scale: a hundredth of it for the outputs in a scale of
+  // their own (less for very many centres, so that they fit), so that
+  // actions named by their centres' order (low, medium, high) keep it and
+  // never stand for the same value; none for the others, which train as
+  // they always did.
+  std::vector<double> ActionGaps(const TFlatMirk& flat) const;
 
  private:
   bool identity_ = true;

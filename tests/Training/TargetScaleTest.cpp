@@ -134,6 +134,25 @@ TEST(TargetScale, NetworkInUnitsKeepsThem) {
   for (const double x : {0.0, 0.5, 1.0}) EXPECT_NEAR(Outputs(*net, x, 1)[0], 1000.0 - 700.0 * x * x * x, 35.0) << x;
 }
 
+// Two levels learnt with more actions than levels: the spare ones drifted
+// onto a neighbour ("medium 100, high 100"), so that two names stood for one
+// value. They stay in order, a hundredth of the scale apart.
+TEST(TargetScale, ActionCentresStayOrderedAndApart) {
+  const std::unique_ptr<Data> data = Rows(40, 1, [](double x) { return std::vector{x < 0.7 ? 10.0 : 90.0}; });
+  for (const TMirkShape& shape : {TMirkShape{{3}, 6, {3}}, TMirkShape{{3}, 4, {5}}}) {
+    SCOPED_TRACE(shape.outputMF[0]);
+    detail::ResetRandomForTesting();
+    std::unique_ptr<TMirk> net = NewMirk(shape, *data);
+    const TTrainResult result = TrainMirk(*net, *data, nullptr, Options(500));
+    EXPECT_LT(result.trainError, 12.0);  // a step is hard for smooth memberships
+    const std::vector<double> centres = net->GetWeightLayer(4);
+    const double gap = 0.01 * (80.0 / 0.8);  // of the scale: the range of 10 to 90 fills 0.8 of it
+    for (size_t a = 1; a < centres.size(); ++a) {
+      EXPECT_GE(centres[a] - centres[a - 1], gap * (1.0 - 1e-9)) << testing::PrintToString(centres);
+    }
+  }
+}
+
 // One value alone has no range: any scale around it will do.
 TEST(TargetScale, ConstantTargetsAndRangesBeyondTheDoubles) {
   for (const double value : {300.0, -2.5, 1e12}) {
