@@ -131,10 +131,11 @@ TTrainResult TrainMirk(TMirk& network, const Data& training, const Data* validat
       TEpochRecord record;
       record.restart = restart;
       record.epoch = epoch;
-      // The optimiser's sum is in training's scale: in other units, one
-      // more pass.
-      record.trainError =
-          scale.Identity() ? Reported(errorSum, options.error, rows.outputs, rows.count) : trainError(w);
+      // The optimiser's sum is in training's scale: scaled where every
+      // output has the same width, else one more pass.
+      const double width = scale.CommonWidth();
+      record.trainError = width > 0.0 ? width * Reported(errorSum, options.error, rows.outputs, rows.count)
+                                      : trainError(w);
       record.validationError = monitorValidation ? heldError(w) : record.trainError;
       result.epochs.push_back(record);
       if (options.progress) options.progress(record);

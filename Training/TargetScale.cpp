@@ -74,6 +74,13 @@ TTargetScale::TTargetScale(const TFlatMirk& flat, std::span<const double> w, con
     squareWeight_[o] = width * width;
     identity_ = false;
   }
+  for (size_t o = 0; o < lo_.size(); ++o) {
+    if (hi_[o] - lo_[o] != hi_[0] - lo_[0]) {
+      commonWidth_ = 0.0;
+      return;
+    }
+  }
+  if (!lo_.empty()) commonWidth_ = hi_[0] - lo_[0];
 }
 
 std::vector<double> TTargetScale::ActionGaps(const TFlatMirk& flat) const {

@@ -45,6 +45,10 @@ class TTargetScale {
   // (hi - lo)^2 of each output: the weight that turns its squares in
   // training's scale into squares in its units.
   std::span<const double> SquareWeights() const noexcept { return squareWeight_; }
+  // The width (hi - lo) all outputs share, 1 for those kept as they are;
+  // 0 where they differ. With one, an error in training's scale times it is
+  // the error in units.
+  double CommonWidth() const noexcept { return commonWidth_; }
   // The least distance between neighbouring action centres of each output
   // in training's scale: a hundredth of it for the outputs in a scale of
   // their own (less for very many centres, so that they fit), so that
@@ -58,6 +62,7 @@ class TTargetScale {
   std::vector<double> lo_, hi_;
   std::vector<unsigned char> centresInUnits_;
   std::vector<double> squareWeight_;
+  double commonWidth_ = 1.0;
 };
 
 }  // namespace mirk::detail

@@ -129,6 +129,8 @@ TEST(TargetScale, NetworkInUnitsKeepsThem) {
 
   const TTrainResult more = TrainMirk(*net, *data, nullptr, Options(20));
   EXPECT_LE(more.trainError, first.trainError);
+  ASSERT_GT(more.bestEpoch, 0);
+  EXPECT_NEAR(more.epochs[static_cast<size_t>(more.bestEpoch) - 1].trainError, more.trainError, 1e-6 * more.trainError);
   EXPECT_GT(more.epochs.front().trainError, 0.0);
   EXPECT_LT(more.epochs.front().trainError, 2.0 * first.trainError);  // not from a network read in [0, 1]
   for (const double x : {0.0, 0.5, 1.0}) EXPECT_NEAR(Outputs(*net, x, 1)[0], 1000.0 - 700.0 * x * x * x, 35.0) << x;
