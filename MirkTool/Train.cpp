@@ -1,4 +1,4 @@
-// mirk train DATA -o NET (--shape IN:RULES:OUT | --from NET) [options]:
+// mirk train DATA -o NET [--shape IN:RULES:OUT | --from NET] [options]:
 // learns a Mirk network from a data set file and writes it.
 #include <unistd.h>
 
@@ -28,6 +28,7 @@
 #include "MirkTool/TrainingData.h"
 #include "NeuralNets/TErrorObj.h"
 #include "Training/MirkTraining.h"
+#include "Training/ModelSelection.h"
 
 namespace mirk::tool {
 
@@ -41,7 +42,7 @@ struct TrainOptions {
   std::string shape;
   std::string from;
   std::string validation;
-  double holdout = 0.0;
+  double holdout = 0.2;
   std::string method = "lbfgs";
   std::string error = "squares";
   std::string penalty;
@@ -106,24 +107,6 @@ TMirkShape ParseShape(const std::string& text, const Data& data) {
   return shape;
 }
 
-// The last `fraction` of the rows, in ring order, moved into a data set of
-// their own.
-std::unique_ptr<Data> HoldOut(std::unique_ptr<Data>& data, double fraction) {
-  const int rows = data->GetNumDataRows();
-  const int held = static_cast<int>(std::lround(fraction * rows));
-  if (held == 0 || held == rows) throw CommandError("--holdout leaves no rows to train on or none to validate");
-  auto kept = std::make_unique<Data>(rows - held, data->GetNumInputs(), data->GetNumOutputs(), false);
-  auto out = std::make_unique<Data>(held, data->GetNumInputs(), data->GetNumOutputs(), false);
-  std::vector<double> in(static_cast<size_t>(data->GetNumInputs())), target(static_cast<size_t>(data->GetNumOutputs()));
-  data->SetCurrentRow(data->GetLastRow());
-  for (int r = 0; r < rows; ++r) {
-    data->GetNextRow(in, target);
-    (r < rows - held ? *kept : *out).AppendRow(in, target);
-  }
-  data = std::move(kept);
-  return out;
-}
-
 std::string Figure(double value) { return FormatGeneral(value, 6); }
 
 // "train RMS 0.031", or for classes "train accuracy 0.97 (97 of 100)": the
@@ -140,6 +123,7 @@ std::string Measures(const std::string& rows, const std::string& measure, double
   }
   return text;
 }
+
 
 // The options that choose a CSV file's columns and say how it reads.
 void AddTrainingColumnOptions(CLI::App& command, TrainOptions& o, CLI::Option* from) {
@@ -211,22 +195,23 @@ Action SetupTrain(CLI::App& command) {
       ->required()
       ->type_name("");
   command.add_option("-o,--output", o->output, "Network file to write")->required()->type_name("NET");
-  // Exactly one start: a new network or one from a file.
-  CLI::Option_group* start = command.add_option_group("start", "Where training starts (one of them)");
-  start
-      ->add_option("--shape", o->shape,
-                   "A new network: membership counts per input (one for all, or a list), rules, counts per "
-                   "output, as 3:16:5 or 3,2:8:2")
-      ->type_name("IN:RULES:OUT");
+  // At most one start: a new network or one from a file.
+  CLI::Option* shape =
+      command
+          .add_option("--shape", o->shape,
+                      "A new network of this shape: membership counts per input (one for all, or a list), "
+                      "rules, counts per output, as 3:16:5 or 3,2:8:2; auto (the default) chooses it")
+          ->type_name("IN:RULES:OUT");
   CLI::Option* from =
-      start->add_option("--from", o->from, "Go on training the network of this file")->type_name("NET");
-  start->require_option(1);
+      command.add_option("--from", o->from, "Go on training the network of this file")->type_name("NET")->excludes(
+          shape);
   auto* validation =
       command.add_option("--validation", o->validation, "Data set whose error picks the best network and stops early")
           ->type_name("FILE");
   command
       .add_option("--holdout", o->holdout,
-                  "Validate on this share of the training rows, the last ones, instead of a file")
+                  "Validate on this share of the training rows, drawn by the seed (by class for classes); "
+                  "0 none (default 0.2; none below 50 rows)")
       ->check(FiniteNumber(0.0, 1.0))
       ->excludes(validation)
       ->type_name("SHARE");
@@ -242,18 +227,18 @@ Action SetupTrain(CLI::App& command) {
                       "a class, else squares")
           ->check(CLI::IsMember({"squares", "cross-entropy"}))
           ->type_name("NAME");
-  command.add_option("--epochs", o->train.epochs, "Epochs at most per restart (default 500)")
+  command.add_option("--epochs", o->train.epochs, "Epochs at most of the longest pass (default 3000)")
       ->check(CLI::Range(0, kMostCount))
       ->type_name("N");
   command
       .add_option("--patience", o->train.patience,
-                  "Stop a restart after N epochs without a better error, 0 never (default 50)")
+                  "Stop the longest pass after N epochs without a better error, 0 never (default 100)")
       ->check(CLI::Range(0, kMostCount))
       ->type_name("N");
-  command.add_option("--restarts", o->train.restarts, "Runs from fresh rule weights, the best kept (default 1)")
+  command.add_option("--restarts", o->train.restarts, "Runs of the chosen shape from fresh rule weights, the best kept (default 1)")
       ->check(CLI::Range(1, 1000000))
       ->type_name("N");
-  command.add_option("--seed", o->train.seed, "Seed of the restarts' weights and the mini-batches (default 1)")
+  command.add_option("--seed", o->train.seed, "Seed of the validation rows, the rule weights and the mini-batches (default 1)")
       ->type_name("N");
   command.add_option("--learning-rate", o->train.learningRate, "Step size of adam (default 0.01)")
       ->check(PositiveFinite())
@@ -270,15 +255,18 @@ Action SetupTrain(CLI::App& command) {
   command
       .add_option("--penalty", o->penalty,
                   "Weight penalty on the rule arcs, as (QUADPENALTY :EPSILON1 e1 :EPSILON2 e2 :BETA b) or "
-                  "(LWF :LEARNINGRATE l :FORGETTINGRATE f)")
+                  "(LWF :LEARNINGRATE l :FORGETTINGRATE f); default a weight decay chosen for the data")
       ->check(PenaltyCheck())
       ->type_name("KQ");
   command.add_flag("--free-ends", o->freeEnds, "Train the first and last condition centre of each input too");
   command.add_flag("--exact", o->exact, "Train with the sigmoid in extended precision, as recall computes it");
   AddTrainingColumnOptions(command, *o, from);
   command.footer(
+      "Without --shape the shape is chosen: 2:4, 3:8, 3:16 and 3:32 (membership functions per\n"
+      "input:rules) are tried from the smallest, a larger one kept only while it validates\n"
+      "clearly better, since fewer rules read better.\n"
       "A new network (--shape) gets its condition centres spread over each input's range in\n"
-      "the data and its rule weights drawn at random. Numeric targets train in their own units:\n"
+      "the data and its rule weights drawn by the seed. Numeric targets train in their own units:\n"
       "one whose values leave [0, 1] is mapped so that its range fills [0.1, 0.9] of the action\n"
       "centres' scale, and the centres are written back in its units (--from keeps a network's\n"
       "units). With a terminal on standard error one line per epoch shows the training error\n"
@@ -317,14 +305,15 @@ Action SetupTrain(CLI::App& command) {
       ReportDropped(o->validation, validation.dropped);
       held = std::move(validation.data);
     }
-    TMirkShape shape;
-    if (network == nullptr) {
+    std::optional<TMirkShape> shape;
+    if (network == nullptr && !o->shape.empty() && o->shape != "auto") {
       shape = ParseShape(o->shape, *data);
-      if (training.plan) FitShapeToPlan(shape, *training.plan);
+      if (training.plan) FitShapeToPlan(*shape, *training.plan);
     }
     // Classes learn by cross-entropy unless told otherwise.
-    const bool crossEntropy = errorOption->count() > 0 ? o->error == "cross-entropy"
-                                                       : training.plan && AllClasses(*training.plan);
+    const bool crossEntropy = errorOption->count() > 0
+                                  ? o->error == "cross-entropy"
+                                  : (training.plan && AllClasses(*training.plan)) || OneHotTargets(*data);
     const TErrorKind error = crossEntropy ? TErrorKind::CrossEntropy : TErrorKind::Squares;
 
     // Classes are scored by the share of rows named right.
@@ -345,13 +334,17 @@ Action SetupTrain(CLI::App& command) {
     AboutFile(o->data, nullptr, [&] { CheckTrainingData(*data, inputs, outputs, error); });
     if (held != nullptr) AboutFile(o->validation, nullptr, [&] { CheckTrainingData(*held, inputs, outputs, error); });
 
-    if (o->holdout > 0.0) held = HoldOut(data, o->holdout);
-    if (network == nullptr) {
-      network = AboutFile(o->data, nullptr, [&] { return NewMirk(shape, *data, -o->initRange, o->initRange); });
-      if (training.plan) MakeCategoricalInputs(*network, *training.plan);
+    if (held == nullptr && o->holdout > 0.0) {
+      TRowSplit split = HoldOutRows(*data, o->holdout, crossEntropy, o->train.seed);
+      if (split.validation != nullptr) {
+        data = std::move(split.train);
+        held = std::move(split.validation);
+      }
     }
 
-    TTrainOptions& train = o->train;
+    TSelectOptions select;
+    TTrainOptions& train = select.train;
+    train = o->train;
     train.method = o->method == "adam"        ? TTrainMethod::Adam
                    : o->method == "marquardt" ? TTrainMethod::Marquardt
                                               : TTrainMethod::Lbfgs;
@@ -360,7 +353,18 @@ Action SetupTrain(CLI::App& command) {
     train.maxWeight = o->initRange;
     train.pinEndCentres = !o->freeEnds;
     train.exactSigmoid = o->exact;
-    if (!o->penalty.empty()) train.penalty = *TKQstructure::Parse(o->penalty);  // checked by PenaltyCheck
+    if (!o->penalty.empty()) {
+      train.penalty = *TKQstructure::Parse(o->penalty);  // checked by PenaltyCheck
+      select.choosePenalty = false;
+    }
+    select.shape = shape;
+    select.holdout = 0.0;  // held out above, where the summary sees the rows
+    select.initRange = o->initRange;
+    if (training.plan) {
+      const TCsvPlan& plan = *training.plan;
+      select.fitShape = [&plan](TMirkShape& s) { FitShapeToPlan(s, plan); };
+      select.prepare = [&plan](TMirk& n) { MakeCategoricalInputs(n, plan); };
+    }
     const std::string measure = crossEntropy ? " cross-entropy " : " RMS ";
     const bool validating = held != nullptr && held->GetNumDataRows() > 0;
     if (isatty(STDERR_FILENO)) {
@@ -374,9 +378,9 @@ Action SetupTrain(CLI::App& command) {
     if (train.method == TTrainMethod::Marquardt && train.error != TErrorKind::Squares) {
       throw CommandError("--method marquardt needs --error squares");
     }
-    TTrainResult result;
+    TSelection selection;
     try {
-      result = TrainMirk(*network, *data, held.get(), train);
+      selection = SelectMirk(*data, held.get(), select, network.get());
     } catch (const TException& e) {
       // What is left to refuse: an error that is not a number, of the
       // validation rows when it says so.
@@ -384,6 +388,8 @@ Action SetupTrain(CLI::App& command) {
           e.GetMessage() != nullptr && std::string_view(e.GetMessage()) == "Validation error is not a finite number";
       RethrowAbout(validation && !o->validation.empty() ? o->validation : o->data, nullptr);
     }
+    network = std::move(selection.network);
+    const TTrainResult& result = selection.report.result;
 
     const std::unique_ptr<TMirkLabel> labels = AboutFile(o->data, nullptr, [&] {
       return TrainedLabels(*network, names.labels.get(), training.plan ? &*training.plan : nullptr);

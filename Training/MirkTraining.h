@@ -47,8 +47,8 @@ struct MIRK_API TEpochRecord {
 struct MIRK_API TTrainOptions {
   TTrainMethod method = TTrainMethod::Lbfgs;
   TErrorKind error = TErrorKind::Squares;
-  int epochs = 500;   // at most, per restart
-  int patience = 50;  // stop a restart after this many epochs without a better monitored error; 0: never
+  int epochs = 3000;  // at most, per restart
+  int patience = 100;  // stop a restart after this many epochs without a better monitored error; 0: never
   int restarts = 1;   // runs, the best monitored error kept
   std::uint32_t seed = 1;
   // Adam: step size, mini-batch rows (0: all rows).

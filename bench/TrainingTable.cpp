@@ -31,6 +31,7 @@
 #include "Mirk/TMirk.h"
 #include "NeuralNets/Random.h"
 #include "Training/MirkTraining.h"
+#include "Training/ModelSelection.h"
 #include "TrainingProblems.h"
 
 namespace {
@@ -129,23 +130,6 @@ std::pair<std::unique_ptr<Data>, std::unique_ptr<Data>> SplitOff(const Data& dat
   return {std::move(train), std::move(held)};
 }
 
-bool OneHot(const Data& data) {
-  std::vector<double> out(static_cast<size_t>(data.GetNumOutputs()));
-  for (int r = 0; r < data.GetNumDataRows(); ++r) {
-    data.GetOutputRow(r, out);
-    int ones = 0;
-    for (const double t : out) {
-      if (t == 1.0) {
-        ++ones;
-      } else if (t != 0.0) {
-        return false;
-      }
-    }
-    if (ones != 1) return false;
-  }
-  return true;
-}
-
 // The options a user set by hand, as the command takes them.
 struct Hand {
   TMirkShape shape;
@@ -159,7 +143,7 @@ struct Hand {
 // into [0.1, 0.9] for squares, as the command needed them.
 Trainer ByHand(Hand hand) {
   return [hand](const Data& data) {
-    const bool classes = OneHot(data);
+    const bool classes = OneHotTargets(data);
     const Scale s = TargetScale(data);
     const bool map = !hand.crossEntropy;
     std::unique_ptr<Data> rows = map ? MapTargets(data, s) : data.Clone();
@@ -182,7 +166,25 @@ Trainer ByHand(Hand hand) {
   };
 }
 
-// Today's defaults of the command, every option left alone but the shape.
+// `mirk train DATA -o NET` with no options: the library call the command
+// makes, one-hot targets learnt as classes. Until the trainer takes targets
+// in their own units, squares train on targets mapped into [0.1, 0.9].
+Trainer Defaults() {
+  return [](const Data& data) {
+    TSelectOptions options;
+    const bool classes = OneHotTargets(data);
+    options.train.error = classes ? TErrorKind::CrossEntropy : TErrorKind::Squares;
+    const Scale s = TargetScale(data);
+    const std::unique_ptr<Data> rows = classes ? data.Clone() : MapTargets(data, s);
+    TSelection selection = SelectMirk(*rows, nullptr, options);
+    Trained t{std::move(selection.network), {}, {}};
+    if (!classes) Unmap(t, s);
+    return t;
+  };
+}
+
+// The command's defaults before training chose them, every option left
+// alone but the shape.
 TTrainOptions Untouched() {
   TTrainOptions o;
   o.epochs = 500;
@@ -200,6 +202,7 @@ Hand Shape(std::vector<int> in, int rules, std::vector<int> out) {
 
 std::vector<Way> WaysOf(const Problem& p) {
   std::vector<Way> ways;
+  ways.push_back({"defaults", Defaults()});
   // The account of a new user: --shape 3:16:5, nothing else.
   ways.push_back({"3:16:5 alone", ByHand(Shape({3}, 16, {5}))});
   Hand tuned = Shape({3}, 16, {5});

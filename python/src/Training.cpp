@@ -7,8 +7,8 @@
 
 #include "DataObject/Data.h"
 #include "KQmessage/KQML.h"
-#include "NeuralNets/Random.h"
 #include "Training/MirkTraining.h"
+#include "Training/ModelSelection.h"
 
 namespace mirk::python {
 
@@ -26,25 +26,6 @@ std::unique_ptr<Data> DataSet(const InArray& x, const InArray& y) {
     data->AppendRow(std::span<const double>(x.data(r, 0), inputs), std::span<const double>(y.data(r, 0), outputs));
   }
   return data;
-}
-
-// Rule weights drawn as InitWeights draws them (each pruneable set to-major,
-// layer 2 before layer 3), from a generator of the caller's seed instead of
-// the process-wide one, so that a fit depends on its arguments alone.
-void DrawRuleWeights(TMirk& network, std::uint32_t seed, double range) {
-  TRandom random(seed);
-  for (int layer = 2; layer <= 3; ++layer) {
-    std::vector<double> weights = network.GetWeightLayer(layer);
-    const int destinations = network.GetLayer(layer + 1)->GetNumNeurons();
-    const std::size_t sources = weights.size() / static_cast<std::size_t>(destinations);
-    for (int to = 0; to < destinations; ++to) {
-      for (std::size_t from = 0; from < sources; ++from) {
-        weights[from * static_cast<std::size_t>(destinations) + static_cast<std::size_t>(to)] =
-            range == 0.0 ? -range : random.Weight(-range, range);
-      }
-    }
-    network.SetWeightLayer(layer, weights);
-  }
 }
 
 TTrainMethod Method(const std::string& name) {

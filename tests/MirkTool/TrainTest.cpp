@@ -152,13 +152,15 @@ TEST_F(MirkToolTest, TrainSummaryNamesItsMeasure) {
     std::string summary;  // after "trained: restart 1, epoch N, "
   } cases[] = {
       {{"train", fan, "--shape", "3:4:3"}, "train RMS " + number},
-      {{"train", fan, "--shape", "3:4:3", "--holdout", "0.3"}, "train RMS " + number + ", validation RMS " + number},
+      {{"train", fan, "--shape", "3:4:3", "--validation", fan}, "train RMS " + number + ", validation RMS " + number},
+      {{"train", IrisTrain(), "--shape", "3:4:2", "--error", "squares"},
+       "train RMS " + number + ", validation RMS " + number},
       {{"train", fan, "--shape", "3:4:3", "--error", "cross-entropy"}, "train cross-entropy " + number},
       {{"train", fan, "--shape", "3:4:3", "--error", "cross-entropy", "--validation", fan},
        "train cross-entropy " + number + ", validation cross-entropy " + number},
-      {{"train", IrisTrain(), "--shape", "3:4:2", "--error", "cross-entropy"},
+      {{"train", IrisTrain(), "--shape", "3:4:2", "--holdout", "0"},
        "train accuracy " + number + " \\([0-9]+ of 100\\)"},
-      {{"train", IrisTrain(), "--shape", "3:4:2"}, "train RMS " + number},
+      {{"train", IrisTrain(), "--shape", "3:4:2", "--holdout", "0", "--error", "squares"}, "train RMS " + number},
       {{"train", Path("fruit.csv").string(), "--target", "fruit type", "--shape", "2:4:2", "--validation",
         Path("fruit.csv").string()},
        "train accuracy of fruit type 1 \\(30 of 30\\), validation accuracy of fruit type 1 \\(30 of 30\\)"},
@@ -175,7 +177,7 @@ TEST_F(MirkToolTest, TrainSummaryNamesItsMeasure) {
   // The accuracy of the rows trained on is the one recall finds.
   const std::string net = Path("iris.mirk").string();
   const ProgramResult trained =
-      Run({"train", IrisTrain(), "--shape", "3:4:2", "--error", "cross-entropy", "--epochs", "30", "-o", net});
+      Run({"train", IrisTrain(), "--shape", "3:4:2", "--holdout", "0", "--epochs", "30", "-o", net});
   ASSERT_EQ(trained.status, 0) << trained.err;
   const std::string accuracy = trained.out.substr(trained.out.find("accuracy "));
   const ProgramResult recalled = Run({"recall", net, IrisTrain(), "-o", Path("out.data").string()});
@@ -194,7 +196,8 @@ TEST_F(MirkToolTest, TrainShowsProgressWithAValidationErrorOnlyWithValidationRow
     std::string line;
   } cases[] = {
       {"", "restart 1 epoch 2: train RMS " + number},
-      {" --holdout 0.3", "restart 1 epoch 2: train RMS " + number + ", validation RMS " + number},
+      {" --validation '" + Data("mirk/fan.data") + "'",
+       "restart 1 epoch 2: train RMS " + number + ", validation RMS " + number},
   };
   for (const auto& c : cases) {
     const ProgramResult r = RunProgram("/usr/bin/script", {"-qec", train + c.options, "/dev/null"}, dir_);
@@ -213,7 +216,9 @@ TEST_F(MirkToolTest, TrainRefusesWhatItCannotDo) {
     int status;
     std::string err;
   } cases[] = {
-      {{"train", IrisTrain(), "-o", out}, 2, "mirk: Exactly 1 option from [--shape,--from] is required\n" + usage},
+      {{"train", IrisTrain(), "-o", out, "--shape", "3:4:2", "--from", out},
+       2,
+       "mirk: --shape excludes --from\n" + usage},
       {{"train", IrisTrain(), "-o", out, "--shape", "3:4:2", "--method", "sgd"},
        2,
        "mirk: --method: sgd not in {lbfgs,adam,marquardt}\n" + usage},
@@ -323,7 +328,7 @@ TEST_F(MirkToolTest, TrainLearnsACsvFileAndKeepsItsNamesBesideTheNetwork) {
   const ProgramResult said = Run({"rules", net});
   ASSERT_EQ(said.status, 0) << said.err;
   EXPECT_NE(said.out.find("Farbe is rot"), std::string::npos) << said.out;
-  EXPECT_NE(said.out.find("fruit type=apple is yes"), std::string::npos) << said.out;
+  EXPECT_NE(said.out.find("fruit type=pear is yes"), std::string::npos) << said.out;
 
   // The same arguments, the same two files.
   const std::string first = ReadFile(net);
