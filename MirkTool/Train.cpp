@@ -25,6 +25,7 @@
 #include "MirkTool/NumberChecks.h"
 #include "MirkTool/OutputFile.h"
 #include "MirkTool/Subcommand.h"
+#include "MirkTool/Threads.h"
 #include "MirkTool/TrainingData.h"
 #include "NeuralNets/TErrorObj.h"
 #include "Training/MirkTraining.h"
@@ -246,6 +247,7 @@ Action SetupTrain(CLI::App& command) {
   command.add_option("--batch", o->train.batchSize, "Rows per mini-batch of adam, 0 all (default 32)")
       ->check(CLI::Range(0, kMostCount))
       ->type_name("N");
+  AddThreadsOption(command, o->train.threads);
   command.add_option("--memory", o->train.memory, "Steps L-BFGS remembers (default 10)")
       ->check(CLI::Range(1, 1000))
       ->type_name("N");

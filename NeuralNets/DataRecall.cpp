@@ -24,7 +24,7 @@ namespace {
 constexpr int kBatchRows = 16384;
 
 // Reads the occupied rows of data, oldest first, batch by batch through
-// recall; calls use(r, inputs, outputs, targets) for every row in the order
+// recall; calls use(inputs, outputs, targets) for every row in the order
 // read, each span holding that row's values: the inputs the network read,
 // its outputs and, when outputsNeeded, the expected outputs.
 template <class Use>

@@ -97,18 +97,78 @@ void BlockListedSources(const double* column, Arcs arcs, const int* index, const
   s[0] = s0, s[1] = s1, s[2] = s2, s[3] = s3;
 }
 
+// Two rows over their own lists at once: the rows' sums do not wait on each
+// other, so one row's additions fill the other's latency. Each lane of each
+// row adds exactly what BlockListedSources adds, in the same order.
+template <class Arcs>
+void BlockTwoListedRows(const double* column, Arcs arcs, const int* index, const double* value, int count,
+                        const int* index2, const double* value2, int count2, V2 (&s)[4], V2 (&t)[4]) {
+  V2 s0{}, s1{}, s2{}, s3{}, t0{}, t1{}, t2{}, t3{};
+  const int both = std::min(count, count2);
+  for (int j = 0; j < both; ++j) {
+    const int f = index[j], g = index2[j];
+    const double* w = column + static_cast<size_t>(f) * kLanes;
+    const double* v = column + static_cast<size_t>(g) * kLanes;
+    const V2 xf = {value[j], value[j]};
+    const V2 yg = {value2[j], value2[j]};
+    const unsigned m = arcs.Bits(f), n = arcs.Bits(g);
+    s0 += arcs(Load(w) * xf, m);
+    t0 += arcs(Load(v) * yg, n);
+    s1 += arcs(Load(w + 2) * xf, m >> 2);
+    t1 += arcs(Load(v + 2) * yg, n >> 2);
+    s2 += arcs(Load(w + 4) * xf, m >> 4);
+    t2 += arcs(Load(v + 4) * yg, n >> 4);
+    s3 += arcs(Load(w + 6) * xf, m >> 6);
+    t3 += arcs(Load(v + 6) * yg, n >> 6);
+  }
+  for (int j = both; j < count; ++j) {
+    const int f = index[j];
+    const double* w = column + static_cast<size_t>(f) * kLanes;
+    const V2 xf = {value[j], value[j]};
+    const unsigned m = arcs.Bits(f);
+    s0 += arcs(Load(w) * xf, m);
+    s1 += arcs(Load(w + 2) * xf, m >> 2);
+    s2 += arcs(Load(w + 4) * xf, m >> 4);
+    s3 += arcs(Load(w + 6) * xf, m >> 6);
+  }
+  for (int j = both; j < count2; ++j) {
+    const int g = index2[j];
+    const double* v = column + static_cast<size_t>(g) * kLanes;
+    const V2 yg = {value2[j], value2[j]};
+    const unsigned n = arcs.Bits(g);
+    t0 += arcs(Load(v) * yg, n);
+    t1 += arcs(Load(v + 2) * yg, n >> 2);
+    t2 += arcs(Load(v + 4) * yg, n >> 4);
+    t3 += arcs(Load(v + 6) * yg, n >> 6);
+  }
+  s[0] = s0, s[1] = s1, s[2] = s2, s[3] = s3;
+  t[0] = t0, t[1] = t1, t[2] = t2, t[3] = t3;
+}
+
 // Whether every weight of a block of destinations is finite, arc or not:
 // a zero times a finite weight is a zero, times any other weight NaN, and
-// NaN stays.
+// NaN stays, in whatever order the products come. Two sources a step keep
+// eight products in flight instead of waiting on four.
 bool AllFinite(const double* column, int fromSize) {
-  V2 a{}, b{}, c{}, d{};
-  for (int f = 0; f < fromSize; ++f, column += kLanes) {
+  V2 a{}, b{}, c{}, d{}, e{}, g{}, h{}, k{};
+  int f = 0;
+  for (; f + 2 <= fromSize; f += 2, column += 2 * kLanes) {
+    a *= Load(column);
+    b *= Load(column + 2);
+    c *= Load(column + 4);
+    d *= Load(column + 6);
+    e *= Load(column + 8);
+    g *= Load(column + 10);
+    h *= Load(column + 12);
+    k *= Load(column + 14);
+  }
+  if (f < fromSize) {
     a *= Load(column);
     b *= Load(column + 2);
     c *= Load(column + 4);
     d *= Load(column + 6);
   }
-  const V2 all = (a + b) + (c + d);
+  const V2 all = ((a + b) + (c + d)) + ((e + g) + (h + k));
   return all[0] == 0.0 && all[1] == 0.0;
 }
 
@@ -224,16 +284,40 @@ template <class Arcs>
 void BlockForRows(const double* column, Arcs arcs, int b, const TDenseShape& shape, const double* x, size_t xStride,
                   double* net, size_t netStride, int numRows, TSourceLists& lists, bool skipping) {
   int numAll = 0;
+  int waiting = -1;  // a listed row that waits for a second one
+  const auto listed = [&](int r, const int*& index, const double*& value) {
+    const size_t offset = static_cast<size_t>(r) * lists.rowCapacity;
+    index = lists.index.data() + offset;
+    value = lists.value.data() + offset;
+    return lists.count[static_cast<size_t>(r)];
+  };
   for (int r = 0; r < numRows; ++r) {
     const int count = lists.count[static_cast<size_t>(r)];
     if (!skipping || count < 0) {
       lists.allSources[static_cast<size_t>(numAll++)] = r;
       continue;
     }
-    const size_t offset = static_cast<size_t>(r) * lists.rowCapacity;
+    if (waiting < 0) {
+      waiting = r;
+      continue;
+    }
+    const int *index, *index2;
+    const double *value, *value2;
+    const int count1 = listed(waiting, index, value);
+    listed(r, index2, value2);
+    V2 s[4], t[4];
+    BlockTwoListedRows(column, arcs, index, value, count1, index2, value2, count, s, t);
+    Store(s, b, shape, net + static_cast<size_t>(waiting) * netStride);
+    Store(t, b, shape, net + static_cast<size_t>(r) * netStride);
+    waiting = -1;
+  }
+  if (waiting >= 0) {
+    const int* index;
+    const double* value;
+    const int count = listed(waiting, index, value);
     V2 s[4];
-    BlockListedSources(column, arcs, lists.index.data() + offset, lists.value.data() + offset, count, s);
-    Store(s, b, shape, net + static_cast<size_t>(r) * netStride);
+    BlockListedSources(column, arcs, index, value, count, s);
+    Store(s, b, shape, net + static_cast<size_t>(waiting) * netStride);
   }
   int i = 0;
   for (; i + 2 <= numAll; i += 2) {

@@ -8,6 +8,15 @@
 #include "NeuralNets/TBlockRecall.h"
 
 namespace mirk {
+namespace {
+
+// Rows of one block pass: each block of a dense set's weights serves this
+// many rows while it is in cache, and the scan for weights that are not
+// finite runs once per pass.
+constexpr int kBlockRows = 64;
+static_assert(TRowsRecall::kChunkRows % kBlockRows == 0, "a chunk is whole blocks");
+
+}  // namespace
 
 struct TRowsRecall::Worker {
   std::unique_ptr<TBasicNetwork> copy;  // null for worker 0
@@ -17,7 +26,7 @@ struct TRowsRecall::Worker {
 TRowsRecall::TRowsRecall(TBasicNetwork& net, int threads) : net(net), threads(threads) {
   MIRK_CHECK(threads >= 1);
   workers.resize(1);
-  workers[0].block = std::make_unique<TBlockRecall>(net);
+  workers[0].block = std::make_unique<TBlockRecall>(net, kBlockRows);
 }
 
 TRowsRecall::~TRowsRecall() = default;
@@ -61,7 +70,7 @@ void TRowsRecall::Run(std::size_t rows, std::span<const double> inputs, std::spa
   while (static_cast<int>(workers.size()) < used) {
     Worker& worker = workers.emplace_back();
     worker.copy = std::make_unique<TBasicNetwork>(net);
-    worker.block = std::make_unique<TBlockRecall>(*worker.copy);
+    worker.block = std::make_unique<TBlockRecall>(*worker.copy, kBlockRows);
   }
   ForEachChunk(chunks, std::max(used, 1), [&](std::size_t chunk, int worker) {
     const std::size_t first = chunk * kChunkRows;

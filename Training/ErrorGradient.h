@@ -25,12 +25,15 @@ enum class TErrorKind { Squares, CrossEntropy };
 // neighbour, every one at 0 included). Where an output is exactly 0 or 1,
 // cross-entropy has no slope (it jumps to its certain miss there unless the
 // target equals the output): the slope given is that of an output 1e-6
-// inside, which leads training back in.
+// inside, which leads training back in. threads share the rows out as
+// training does (TTrainOptions::threads): every count gives the same bits;
+// below 1 throws TException ("Invalid thread count", category "Bad
+// Parameter", where "MirkErrorGradient").
 struct MIRK_API TErrorGradient {
   double error = 0.0;
   std::vector<double> gradient;
 };
 MIRK_API TErrorGradient MirkErrorGradient(const TMirk& network, const Data& data, TErrorKind kind,
-                                          const TKQstructure* penalty = nullptr);
+                                          const TKQstructure* penalty = nullptr, int threads = 1);
 
 }  // namespace mirk

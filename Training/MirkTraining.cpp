@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/Parallel.h"
 #include "Common/Raise.h"
 #include "DataObject/Data.h"
 #include "Mirk/TMirk.h"
@@ -34,6 +35,7 @@ void CheckOptions(const TTrainOptions& options) {
   if (options.batchSize < 0) Refuse("Invalid batch size", kTrain);
   if (!(options.learningRate > 0.0) || !std::isfinite(options.learningRate)) Refuse("Invalid learning rate", kTrain);
   if (options.memory < 1) Refuse("Invalid L-BFGS memory", kTrain);
+  RequireThreads(options.threads, kTrain);
   if (!(options.minWeight <= options.maxWeight) || !std::isfinite(options.minWeight) ||
       !std::isfinite(options.maxWeight)) {
     Refuse("Invalid weight range", kTrain);
@@ -94,7 +96,7 @@ TTrainResult TrainMirk(TMirk& network, const Data& training, const Data* validat
   const TRows& heldRows = scale.Identity() ? held : scaledHeld;
   const std::span<const double> unitWeights = scale.Identity() ? std::span<const double>() : scale.SquareWeights();
   if (!scale.Identity()) flat.actionGap = scale.ActionGaps(flat);
-  TObjective objective(flat, trainRows, options.error, &options.penalty);
+  TObjective objective(flat, trainRows, options.error, &options.penalty, options.threads);
   TRandom random(options.seed);
 
   const auto trainError = [&](std::span<const double> w) {

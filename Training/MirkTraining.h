@@ -72,6 +72,9 @@ struct MIRK_API TTrainOptions {
   // "QUADPENALTY" (EPSILON1, EPSILON2, BETA) or "LWF" (LEARNINGRATE,
   // FORGETTINGRATE), every value a finite number of at least 0.
   TKQstructure penalty{"NONE"};
+  // Threads that share the rows of the error and its gradient, the
+  // caller's own among them; every count gives the same network.
+  int threads = 1;
   // Called after every epoch, as it ends.
   std::function<void(const TEpochRecord&)> progress;
 };
@@ -127,7 +130,8 @@ struct MIRK_API TTrainResult {
 // errors reported).
 //
 // Refusals, TException (category "Bad Parameter", where "TrainMirk"):
-// - options out of range ("Invalid number of epochs", ...; a weight range
+// - options out of range ("Invalid number of epochs", "Invalid thread
+//   count", ...; a weight range
 //   that is not finite or not in order; "Penalty EPSILON2 must be a finite
 //   number of at least 0"), Marquardt with cross-entropy or "LWF";
 // - "Training data set has no rows"; rows that CheckTrainingData refuses,

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Common/Check.h"
+#include "Common/Parallel.h"
 
 namespace mirk {
 namespace detail {
@@ -14,8 +15,15 @@ double Reported(double sum, TErrorKind kind, int outputs, int rows) {
   return std::sqrt(sum / outputs / rows);
 }
 
-TObjective::TObjective(const TFlatMirk& flat, const TRows& rows, TErrorKind kind, const TKQstructure* penalty)
-    : flat(flat), rows(rows), kind(kind), penalty(penalty), rate(this->penalty.AbsoluteRate()) {
+TObjective::TObjective(const TFlatMirk& flat, const TRows& rows, TErrorKind kind, const TKQstructure* penalty,
+                       int threads)
+    : flat(flat),
+      rows(rows),
+      kind(kind),
+      threads(threads),
+      penalty(penalty),
+      rate(this->penalty.AbsoluteRate()) {
+  MIRK_CHECK(threads >= 1);
   for (size_t i = 0; i < flat.Size(); ++i) {
     if (flat.penalised[i]) penalised.push_back(i);
   }
@@ -41,20 +49,50 @@ void TObjective::HoldOnRows(std::span<const double> w, std::span<unsigned char> 
   }
 }
 
-void TObjective::CurvatureDiagonal(std::span<const double> w, std::span<double> diag) {
-  std::fill(diag.begin(), diag.end(), 0.0);
-  row.resize(flat.Size());
-  for (int r = 0; r < rows.count; ++r) {
-    for (int k = 0; k < rows.outputs; ++k) {
-      flat.RowJacobian(w, rows.Input(r), k, row);
-      double weight = 2.0;
-      if (kind == TErrorKind::CrossEntropy) {
-        const double y = std::clamp(flat.Output(k), 1e-6, 1.0 - 1e-6);
-        weight = 1.0 / (y * (1.0 - y));
-      }
-      for (size_t i = 0; i < row.size(); ++i) diag[i] += weight * row[i] * row[i];
-    }
+template <class Work>
+double TObjective::InChunks(int begin, int end, std::span<double> out, Work work) {
+  const std::size_t chunks = ChunkCount(static_cast<std::size_t>(std::max(end - begin, 0)), kChunkRows);
+  const int used = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(threads), chunks));
+  while (static_cast<int>(copies.size()) + 1 < used) copies.push_back(flat);
+  for (TFlatMirk& copy : copies) copy.exact = flat.exact;
+  rowScratch.resize(static_cast<std::size_t>(std::max(used, 1)));
+  chunkSums.assign(chunks, 0.0);
+  chunkOut.assign(chunks > 1 ? (chunks - 1) * out.size() : 0, 0.0);
+  std::fill(out.begin(), out.end(), 0.0);
+  ForEachChunk(chunks, std::max(used, 1), [&](std::size_t chunk, int worker) {
+    const TFlatMirk& pass = worker == 0 ? flat : copies[static_cast<std::size_t>(worker - 1)];
+    const int first = begin + static_cast<int>(chunk) * kChunkRows;
+    const int last = std::min(end, first + kChunkRows);
+    const std::span<double> into =
+        chunk == 0 ? out : std::span<double>(chunkOut).subspan((chunk - 1) * out.size(), out.size());
+    chunkSums[chunk] = work(pass, first, last, into, rowScratch[static_cast<std::size_t>(worker)]);
+  });
+  double sum = chunks > 0 ? chunkSums[0] : 0.0;
+  for (std::size_t chunk = 1; chunk < chunks; ++chunk) {
+    sum += chunkSums[chunk];
+    const double* add = chunkOut.data() + (chunk - 1) * out.size();
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] += add[i];
   }
+  return sum;
+}
+
+void TObjective::CurvatureDiagonal(std::span<const double> w, std::span<double> diag) {
+  InChunks(0, rows.count, diag,
+           [&](const TFlatMirk& pass, int first, int last, std::span<double> into, std::vector<double>& row) {
+             row.resize(pass.Size());
+             for (int r = first; r < last; ++r) {
+               for (int k = 0; k < rows.outputs; ++k) {
+                 pass.RowJacobian(w, rows.Input(r), k, row);
+                 double weight = 2.0;
+                 if (kind == TErrorKind::CrossEntropy) {
+                   const double y = std::clamp(pass.Output(k), 1e-6, 1.0 - 1e-6);
+                   weight = 1.0 / (y * (1.0 - y));
+                 }
+                 for (size_t i = 0; i < row.size(); ++i) into[i] += weight * row[i] * row[i];
+               }
+             }
+             return 0.0;
+           });
   for (const size_t i : penalised) diag[i] += std::max(0.0, penalty.SmoothCurvature(w[i]));
 }
 
@@ -74,8 +112,9 @@ double TObjective::Penalty(std::span<const double> w) {
 
 double TObjective::Evaluate(std::span<const double> w, std::span<const int> order, int begin, int end,
                             double share, std::span<double> smooth, double* error) {
-  std::fill(smooth.begin(), smooth.end(), 0.0);
-  const double sum = flat.Evaluate(w, rows, order, begin, end, kind, smooth);
+  const double sum = InChunks(begin, end, smooth,
+                              [&](const TFlatMirk& pass, int first, int last, std::span<double> into,
+                                  std::vector<double>&) { return pass.Evaluate(w, rows, order, first, last, kind, into); });
   if (error != nullptr) *error = sum;
   for (const size_t i : penalised) smooth[i] += share * penalty.SmoothSlope(w[i]);
   for (size_t i = 0; i < smooth.size(); ++i) {
@@ -117,11 +156,13 @@ using detail::Reported;
 using detail::TObjective;
 using detail::TRows;
 
-TErrorGradient MirkErrorGradient(const TMirk& network, const Data& data, TErrorKind kind, const TKQstructure* penalty) {
+TErrorGradient MirkErrorGradient(const TMirk& network, const Data& data, TErrorKind kind, const TKQstructure* penalty,
+                                 int threads) {
   static constexpr const char* kWhere = "MirkErrorGradient";
+  RequireThreads(threads, kWhere);
   const TFlatMirk flat(network);
   const TRows rows = detail::ReadRows(data, flat.NumInputs(), flat.NumOutputs(), kWhere);
-  TObjective objective(flat, rows, kind, penalty);
+  TObjective objective(flat, rows, kind, penalty, threads);
   TErrorGradient result;
   result.gradient.assign(flat.Size(), 0.0);
   std::vector<double> smooth(flat.Size());

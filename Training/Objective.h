@@ -18,9 +18,17 @@ double Reported(double sum, TErrorKind kind, int outputs, int rows);
 
 // The absolute-value part of "LWF" is kept apart from the rest, since it
 // has no gradient at 0.
+//
+// Sums over rows go out to `threads` threads in chunks of kChunkRows rows:
+// each chunk sums its rows in order, and the chunks' sums (error, gradient,
+// curvature) are added in chunk order, so every thread count gives the same
+// bits; rows that fit in one chunk are summed as one pass sums them.
 class TObjective {
  public:
-  TObjective(const TFlatMirk& flat, const TRows& rows, TErrorKind kind, const TKQstructure* penalty);
+  static constexpr int kChunkRows = 512;
+
+  // threads at least 1 (checked).
+  TObjective(const TFlatMirk& flat, const TRows& rows, TErrorKind kind, const TKQstructure* penalty, int threads = 1);
 
   // Marks the trainable condition centres that lie on a row's input, within
   // a millionth of their input's span: the error has a kink there, and a
@@ -63,12 +71,23 @@ class TObjective {
   TErrorKind kind;
 
  private:
+  // Calls work(pass, first, last, out) for the chunks of rows [begin, end):
+  // pass a training copy of the worker's own, out zeroed, of out's size;
+  // chunk 0 writes into out itself. Returns the chunks' sums added in
+  // chunk order, after their out arrays.
+  template <class Work>
+  double InChunks(int begin, int end, std::span<double> out, Work work);
+
+  int threads;
+  std::vector<TFlatMirk> copies;  // the workers' after the first, whose is flat
+  std::vector<double> chunkSums;
+  std::vector<double> chunkOut;  // chunks 1 onwards, one out array each
+  std::vector<std::vector<double>> rowScratch;  // per worker
   TWeightPenalty penalty;
   double rate;
   std::vector<size_t> penalised;
   std::vector<double> buffer;
   std::vector<std::vector<double>> columns;  // each input's values, sorted
-  std::vector<double> row;
 };
 
 }  // namespace mirk::detail

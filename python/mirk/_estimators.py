@@ -134,7 +134,8 @@ class _MirkEstimator(BaseEstimator):
             X_fit, Y_fit, X_val, Y_val, input_mf=input_mf, rules=rules, output_mf=output_mf,
             method=self.method, error=error, epochs=self.epochs, patience=self.patience, restarts=self.restarts,
             init_seed=init_seed, seed=seed, learning_rate=self.learning_rate, batch=self.batch, memory=self.memory,
-            init_range=self.init_range, penalty=self.penalty, free_ends=self.free_ends, exact=self.exact)
+            init_range=self.init_range, penalty=self.penalty, free_ends=self.free_ends, exact=self.exact,
+            threads=_threads(self.n_jobs))
         self.train_error_ = summary["train_error"]
         self.validation_error_ = summary["validation_error"] if X_val is not None else None
         self.best_restart_ = summary["best_restart"]
@@ -214,9 +215,9 @@ class MirkRegressor(RegressorMixin, _MirkEstimator):
     held out to pick the best network and stop early; 0: none),
     learning_rate and batch (adam), memory (L-BFGS), init_range, penalty
     (such as "(LWF :LEARNINGRATE 1 :FORGETTINGRATE 0.02)"), free_ends,
-    exact; random_state seeds every draw. n_jobs: the threads predict
-    recalls on (None one, -1 every core this process may use); every count
-    gives the same bits.
+    exact; random_state seeds every draw. n_jobs: the threads fit and
+    predict share the rows out to (None one, -1 every core this process
+    may use); every count gives the same bits.
 
     y may be 1-D or hold several targets (2-D): one network output each.
     """

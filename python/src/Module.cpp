@@ -138,10 +138,10 @@ PYBIND11_MODULE(_core, m) {
          const std::optional<InArray>& yValidation, std::vector<int> inputMF, int rules, std::vector<int> outputMF,
          std::string method, std::string error, int epochs, int patience, int restarts, std::uint32_t initSeed,
          std::uint32_t seed, double learningRate, int batch, int memory, double initRange,
-         std::optional<std::string> penalty, bool freeEnds, bool exact) {
+         std::optional<std::string> penalty, bool freeEnds, bool exact, int threads) {
         mirk::python::TrainSettings s{std::move(inputMF), rules, std::move(outputMF), std::move(method),
                                       std::move(error), epochs, patience, restarts, initSeed, seed, learningRate,
-                                      batch, memory, initRange, std::move(penalty), freeEnds, exact};
+                                      batch, memory, initRange, std::move(penalty), freeEnds, exact, threads};
         return mirk::python::Train(x, y, xValidation, yValidation, s);
       },
       py::arg("X"), py::arg("Y"), py::arg("X_validation"), py::arg("Y_validation"), py::kw_only(),
@@ -149,7 +149,7 @@ PYBIND11_MODULE(_core, m) {
       py::arg("error") = "squares", py::arg("epochs") = 500, py::arg("patience") = 50, py::arg("restarts") = 1,
       py::arg("init_seed") = 1, py::arg("seed") = 1, py::arg("learning_rate") = 0.01, py::arg("batch") = 32,
       py::arg("memory") = 10, py::arg("init_range") = 1.0, py::arg("penalty") = py::none(),
-      py::arg("free_ends") = false, py::arg("exact") = false,
+      py::arg("free_ends") = false, py::arg("exact") = false, py::arg("threads") = 1,
       "Trains a new network of the shape on rows X and targets Y (validation rows optional), as `mirk train` "
       "does with the same options; returns (network, summary).");
 }

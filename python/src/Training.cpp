@@ -63,6 +63,7 @@ py::tuple Train(const InArray& x, const InArray& y, const std::optional<InArray>
   options.maxWeight = s.initRange;
   options.pinEndCentres = !s.freeEnds;
   options.exactSigmoid = s.exact;
+  options.threads = s.threads;
   if (s.penalty) options.penalty = *TKQstructure::Parse(*s.penalty);
 
   TMirkShape shape{s.inputMF, s.rules, s.outputMF};

@@ -31,6 +31,7 @@ struct TrainSettings {
   std::optional<std::string> penalty;
   bool freeEnds = false;
   bool exact = false;
+  int threads = 1;  // the same network on every count
 };
 
 // Returns (Network, summary): the summary holds best_restart, best_epoch,

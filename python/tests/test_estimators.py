@@ -182,6 +182,16 @@ def test_two_threads_predict_with_one_model_at_once(houses):
         assert all(same_bits(r, expected[k]) for r in results[k])
 
 
+def test_fit_on_every_n_jobs_gives_the_same_network():
+    rng = np.random.RandomState(4)
+    X = rng.uniform(0, 1, size=(1300, 2))
+    y = np.sin(3 * X[:, 0]) + X[:, 1] ** 2
+    alone = mirk.MirkRegressor(**FAST).fit(X, y)
+    for n_jobs in (2, -1):
+        model = mirk.MirkRegressor(**FAST, n_jobs=n_jobs).fit(X, y)
+        assert model.network_.to_text() == alone.network_.to_text()
+
+
 def test_predict_on_every_n_jobs_gives_the_same_bits(houses):
     X, price = houses
     model = mirk.MirkRegressor(**FAST).fit(X, price)

@@ -6,6 +6,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Common/NumberText.h"
@@ -72,6 +73,32 @@ TEST_F(MirkToolTest, TrainWritesTheNetworkOfTheShapeAskedFor) {
                                    "cross-entropy", "-o", more});
   ASSERT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(Rules(*LoadMirk(more)), 4);
+}
+
+// 1,300 rows, more than two chunks of the threads: the same file and the
+// same summary on every thread count, the default (every core) among them.
+TEST_F(MirkToolTest, TrainWritesTheSameNetworkOnEveryThreadCount) {
+  std::string text = "[DataSet]\n[Rows = 1300]\n[Inputs = 2]\n[ExpectedOutputs = 1]\n[Data]\n";
+  for (int r = 0; r < 1300; ++r) {
+    const double a = (r * 37 % 101) / 100.0, b = (r * 53 % 89) / 88.0;
+    text += std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(0.2 + 0.6 * a * b) + "\n";
+  }
+  WriteFile(Path("many.data"), text + "[~Data]\n[~DataSet]\n");
+  const auto train = [&](const char* threads) {
+    const std::string net = Path(std::string("t") + threads + ".mirk").string();
+    std::vector<std::string> args = {"train",     Path("many.data").string(), "--shape", "3:5:3", "--epochs", "15",
+                                     "--holdout", "0.2",                      "-o",      net};
+    if (*threads != '\0') args.insert(args.end(), {"--threads", threads});
+    const ProgramResult r = Run(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return std::pair{r.out, ReadFile(net)};
+  };
+  const auto one = train("1");
+  EXPECT_NE(one.second, "");
+  for (const char* threads : {"2", "3", ""}) {
+    SCOPED_TRACE(threads);
+    EXPECT_EQ(train(threads), one);
+  }
 }
 
 // Low targets: the first step put every action centre at 0, and training

@@ -120,7 +120,7 @@ TEST(BlockRecall, MirkNetworksGiveTheSingleRowOutputsBitForBit) {
       if (random() % 2 == 0) net.FreezeWeight(4, output.GetOutputOf(a), a);
     }
     const auto rows = RandomRows(random, 37, inputs, -0.2, 1.2);
-    for (const int blockRows : {1, 2, 5, 16}) ExpectSameAsSingleRows(net, rows, blockRows);
+    for (const int blockRows : {1, 2, 5, 16, 64}) ExpectSameAsSingleRows(net, rows, blockRows);
   }
 }
 

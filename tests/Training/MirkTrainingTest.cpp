@@ -360,6 +360,52 @@ TEST(MirkTraining, SameSeedSameNetwork) {
   EXPECT_NE(train(8).first, first.first);
 }
 
+// 1,300 rows: two whole chunks of the threads and part of a third. Every
+// thread count gives the same error, gradient, epochs and network.
+TEST(MirkTraining, EveryThreadCountTrainsTheSameNetwork) {
+  TRandom random(9);
+  const std::unique_ptr<TMirk> start = RandomMirk({{3, 3}, 6, {3}}, random);
+  const std::unique_ptr<Data> data = RandomData(random, 1300, 2, 1);
+  const TKQstructure penalty = *TKQstructure::Parse("(LWF :LEARNINGRATE 0.01 :FORGETTINGRATE 0.1)");
+  for (const TErrorKind kind : {TErrorKind::Squares, TErrorKind::CrossEntropy}) {
+    const TErrorGradient one = MirkErrorGradient(*start, *data, kind, &penalty, 1);
+    for (const int threads : {2, 3}) {
+      const TErrorGradient many = MirkErrorGradient(*start, *data, kind, &penalty, threads);
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(many.error), std::bit_cast<std::uint64_t>(one.error));
+      EXPECT_EQ(many.gradient, one.gradient);
+    }
+  }
+  EXPECT_TEXCEPTION(MirkErrorGradient(*start, *data, TErrorKind::Squares, nullptr, 0), "Invalid thread count",
+                    "Bad Parameter", "MirkErrorGradient");
+
+  struct Run {
+    std::vector<double> weights;
+    std::vector<double> errors;
+  };
+  const auto train = [&](TTrainMethod method, int threads) {
+    TMirk net = *start;
+    TTrainOptions options;
+    options.method = method;
+    options.batchSize = 0;
+    options.epochs = 12;
+    options.restarts = 2;
+    options.threads = threads;
+    Run run;
+    for (const TEpochRecord& epoch : TrainMirk(net, *data, nullptr, options).epochs) run.errors.push_back(epoch.trainError);
+    run.weights = AllWeights(net);
+    return run;
+  };
+  for (const TTrainMethod method : {TTrainMethod::Lbfgs, TTrainMethod::Adam}) {
+    const Run one = train(method, 1);
+    ASSERT_FALSE(one.errors.empty());
+    for (const int threads : {2, 3}) {
+      const Run many = train(method, threads);
+      EXPECT_EQ(many.errors, one.errors) << threads << " threads";
+      EXPECT_EQ(many.weights, one.weights) << threads << " threads";
+    }
+  }
+}
+
 // A smooth surface of two inputs, learnt from a random start by each method
 // to a stated RMS error; cross-entropy learns a split of the square.
 TEST(MirkTraining, LearnsSmallProblems) {
@@ -607,6 +653,7 @@ TEST(MirkTraining, RefusesBadOptionsAndData) {
       {[](TTrainOptions& o) { o.batchSize = -1; }, "Invalid batch size"},
       {[](TTrainOptions& o) { o.learningRate = 0.0; }, "Invalid learning rate"},
       {[](TTrainOptions& o) { o.memory = 0; }, "Invalid L-BFGS memory"},
+      {[](TTrainOptions& o) { o.threads = 0; }, "Invalid thread count"},
       {[](TTrainOptions& o) { o.minWeight = 1.0, o.maxWeight = -1.0; }, "Invalid weight range"},
       {[](TTrainOptions& o) { o.maxWeight = std::numeric_limits<double>::infinity(); }, "Invalid weight range"},
       // Penalty values that trained nothing and reported success.
