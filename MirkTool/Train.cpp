@@ -336,9 +336,11 @@ Action SetupTrain(CLI::App& command) {
     AboutFile(o->data, nullptr, [&] { CheckTrainingData(*data, inputs, outputs, error); });
     if (held != nullptr) AboutFile(o->validation, nullptr, [&] { CheckTrainingData(*held, inputs, outputs, error); });
 
+    std::unique_ptr<Data> whole;  // every row, where some are held out
     if (held == nullptr && o->holdout > 0.0) {
       TRowSplit split = HoldOutRows(*data, o->holdout, crossEntropy, o->train.seed);
       if (split.validation != nullptr) {
+        whole = std::move(data);
         data = std::move(split.train);
         held = std::move(split.validation);
       }
@@ -361,6 +363,7 @@ Action SetupTrain(CLI::App& command) {
     }
     select.shape = shape;
     select.holdout = 0.0;  // held out above, where the summary sees the rows
+    select.heldOut = whole != nullptr;
     select.initRange = o->initRange;
     if (training.plan) {
       const TCsvPlan& plan = *training.plan;
@@ -391,6 +394,11 @@ Action SetupTrain(CLI::App& command) {
       RethrowAbout(validation && !o->validation.empty() ? o->validation : o->data, nullptr);
     }
     network = std::move(selection.network);
+    // Trained again on every row: nothing left to validate on.
+    if (selection.report.refitted) {
+      data = std::move(whole);
+      held.reset();
+    }
     const TTrainResult& result = selection.report.result;
 
     const std::unique_ptr<TMirkLabel> labels = AboutFile(o->data, nullptr, [&] {
@@ -400,7 +408,7 @@ Action SetupTrain(CLI::App& command) {
     std::string summary = "trained: restart " + std::to_string(result.bestRestart + 1) + ", epoch " +
                           std::to_string(result.bestEpoch) + ", " +
                           Measures("train", measure, result.trainError, classes, *network, *data);
-    if (validating) {
+    if (held != nullptr) {
       summary += ", " + Measures("validation", measure, result.validationError, classes, *network, *held);
     }
     WriteOutput("-", summary + "\n");

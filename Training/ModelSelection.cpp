@@ -35,6 +35,12 @@ constexpr double kClassDecay = 0.03;
 constexpr int kFewestRows = 50;
 constexpr int kFewestPerClass = 2;
 
+std::vector<int> AllRows(const TRows& rows) {
+  std::vector<int> every(static_cast<size_t>(rows.count));
+  for (int r = 0; r < rows.count; ++r) every[static_cast<size_t>(r)] = r;
+  return every;
+}
+
 std::unique_ptr<Data> DataOf(const TRows& rows, const std::vector<int>& pick) {
   auto data = std::make_unique<Data>(std::max<int>(1, static_cast<int>(pick.size())), rows.inputs, rows.outputs, false);
   for (const int r : pick) {
@@ -262,14 +268,11 @@ TSelection SelectMirk(const Data& training, const Data* validation, const TSelec
 
   TSelection selection;
   TSelectReport& report = selection.report;
-  std::unique_ptr<Data> all = DataOf(rows, [&] {
-    std::vector<int> every(static_cast<size_t>(rows.count));
-    for (int r = 0; r < rows.count; ++r) every[static_cast<size_t>(r)] = r;
-    return every;
-  }());
+  std::unique_ptr<Data> all = DataOf(rows, AllRows(rows));
   TRowSplit split;
   const Data* train = all.get();
   const Data* held = validation != nullptr && validation->GetNumDataRows() > 0 ? validation : nullptr;
+  report.heldOut = held != nullptr && options.heldOut;
   if (held == nullptr) {
     split = HoldOutRows(*all, options.holdout, classes, options.train.seed);
     if (split.validation != nullptr) {
@@ -355,6 +358,7 @@ TSelection SelectMirk(const Data& training, const Data* validation, const TSelec
   report.shape = chosenShape;
   report.penalty = penalty.ToText();
   report.result = chosen.result;
+  const int firstEpochs = chosen.result.bestEpoch;
   selection.network = std::move(chosen.network);
 
   // A longer pass with less decay, from the network chosen.
@@ -363,6 +367,25 @@ TSelection SelectMirk(const Data& training, const Data* validation, const TSelec
     const TKQstructure second = options.choosePenalty ? Decay(less) : o.penalty;
     TTrained longer = Train(c, {}, selection.network.get(), second, o.epochs, o.patience, 1);
     if (longer.result.validationError < report.result.validationError) keep(std::move(longer), second, less);
+  }
+  // Classes train again on every row, a little longer than they were best
+  // at, the decay grown with the rows it weighs against.
+  if (options.refit > 0.0 && report.heldOut && classes) {
+    std::unique_ptr<Data> every = DataOf(trainRows, AllRows(trainRows));
+    std::vector<double> in(static_cast<size_t>(inputs)), out(static_cast<size_t>(outputs));
+    for (int r = 0; r < heldRows.count; ++r) {
+      every->AppendRow(std::span<const double>(heldRows.Input(r), static_cast<size_t>(inputs)),
+                       std::span<const double>(heldRows.Target(r), static_cast<size_t>(outputs)));
+    }
+    const double grow = static_cast<double>(every->GetNumDataRows()) / report.trainRows;
+    const TContext whole{options, *all, *every, nullptr, classes};
+    const int epochs = std::max(1, static_cast<int>(std::lround(options.refit * firstEpochs)));
+    const TKQstructure refitPenalty = options.choosePenalty ? Decay(decay * grow) : o.penalty;
+    TTrained refit = Train(whole, candidates[pick], nullptr, refitPenalty, epochs, 0, 1);
+    report.result = std::move(refit.result);
+    report.penalty = refitPenalty.ToText();
+    report.refitted = true;
+    selection.network = std::move(refit.network);
   }
   RoundAsWritten(*selection.network);
   return selection;

@@ -38,6 +38,14 @@ struct MIRK_API TSelectOptions {
   // network built (a categorical input's functions fixed to its categories).
   std::function<void(TMirkShape&)> fitShape;
   std::function<void(TMirk&)> prepare;
+  // The validation rows given were held out of the training rows (as
+  // HoldOutRows holds them out), so that a refit may train on them too.
+  bool heldOut = false;
+  // Above 0: classes whose validation rows were held out of the training
+  // rows train again, from the start, on all of them, for this many times
+  // the epochs the network chosen was best at. Numbers keep the network
+  // validated: trained again they did no better and took twice as long.
+  double refit = 1.25;
 };
 
 // A network tried: its shape, its validation error, the epoch it was best
@@ -57,6 +65,7 @@ struct MIRK_API TSelectReport {
   int validationRows = 0;  // 0: nothing validated, training error monitored
   bool heldOut = false;    // the validation rows came from the training rows
   TTrainResult result;     // of the pass that gave the network
+  bool refitted = false;   // trained again on every row (refit)
 };
 
 struct MIRK_API TSelection {
@@ -90,6 +99,9 @@ struct MIRK_API TSelection {
 // pass, and a fixed shape's first, train.epochs with train.patience (and
 // train.restarts). With `from`, training goes on from
 // that network in one pass, its decay from its own error.
+//
+// Classes whose validation rows were held out of the training rows then
+// train again from the start on every row (options.refit).
 //
 // The network returned holds every weight rounded as the network file
 // writes it (RoundAsWritten). The same data, options and seed give the same

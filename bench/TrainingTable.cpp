@@ -167,19 +167,14 @@ Trainer ByHand(Hand hand) {
 }
 
 // `mirk train DATA -o NET` with no options: the library call the command
-// makes, one-hot targets learnt as classes. Until the trainer takes targets
-// in their own units, squares train on targets mapped into [0.1, 0.9].
-Trainer Defaults() {
-  return [](const Data& data) {
+// makes, one-hot targets learnt as classes, targets in their own units.
+Trainer Defaults(double refit = 1.25, int restarts = 1) {
+  return [=](const Data& data) {
     TSelectOptions options;
-    const bool classes = OneHotTargets(data);
-    options.train.error = classes ? TErrorKind::CrossEntropy : TErrorKind::Squares;
-    const Scale s = TargetScale(data);
-    const std::unique_ptr<Data> rows = classes ? data.Clone() : MapTargets(data, s);
-    TSelection selection = SelectMirk(*rows, nullptr, options);
-    Trained t{std::move(selection.network), {}, {}};
-    if (!classes) Unmap(t, s);
-    return t;
+    options.refit = refit;
+    options.train.restarts = restarts;
+    options.train.error = OneHotTargets(data) ? TErrorKind::CrossEntropy : TErrorKind::Squares;
+    return Trained{SelectMirk(data, nullptr, options).network, {}, {}};
   };
 }
 
@@ -203,6 +198,8 @@ Hand Shape(std::vector<int> in, int rules, std::vector<int> out) {
 std::vector<Way> WaysOf(const Problem& p) {
   std::vector<Way> ways;
   ways.push_back({"defaults", Defaults()});
+  ways.push_back({"no refit", Defaults(0.0)});
+  ways.push_back({"restarts 3", Defaults(1.25, 3)});
   // The account of a new user: --shape 3:16:5, nothing else.
   ways.push_back({"3:16:5 alone", ByHand(Shape({3}, 16, {5}))});
   Hand tuned = Shape({3}, 16, {5});
@@ -362,7 +359,7 @@ int main(int argc, char** argv) {
       for (const Way& way : WaysOf(p)) {
         if (!std::regex_search("Training/" + p.file + "/" + way.name, pick)) continue;
         if (!header) {
-          std::cout << "| problem | training | test | train | rules | seconds | printed rules, test | arcs shown |\n"
+          std::cout << "| problem | training | test | train | rules (of at most 32) | seconds | printed rules, test | arcs shown |\n"
                        "|---|---|---|---|---|---|---|---|\n";
           header = true;
         }

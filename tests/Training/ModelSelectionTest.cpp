@@ -216,5 +216,28 @@ TEST(SelectMirk, GoesOnFromAGivenNetwork) {
   EXPECT_LT(on.report.result.validationError, start.report.result.validationError + 1e-9);
 }
 
+// Classes whose validation rows came out of the training rows train again
+// on all of them; numbers, and classes validated on rows of their own, keep
+// the network validated.
+TEST(SelectMirk, RefitsClassesOnEveryRowOnlyWhenTheirRowsWereHeldOut) {
+  const std::unique_ptr<Data> classes = SortedClasses({50, 50});
+  TSelectOptions options;
+  options.train.error = TErrorKind::CrossEntropy;
+  options.train.epochs = 60;
+  const TSelection refitted = SelectMirk(*classes, nullptr, options);
+  EXPECT_TRUE(refitted.report.heldOut);
+  EXPECT_TRUE(refitted.report.refitted);
+  EXPECT_EQ(refitted.report.result.validationError, refitted.report.result.trainError);
+
+  options.refit = 0.0;
+  EXPECT_FALSE(SelectMirk(*classes, nullptr, options).report.refitted);
+  options.refit = 1.25;
+  EXPECT_FALSE(SelectMirk(*classes, classes.get(), options).report.refitted);
+
+  TSelectOptions squares;
+  squares.train.epochs = 60;
+  EXPECT_FALSE(SelectMirk(*Product(), nullptr, squares).report.refitted);
+}
+
 }  // namespace
 }  // namespace mirk
