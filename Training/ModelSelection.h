@@ -43,9 +43,10 @@ struct MIRK_API TSelectOptions {
   bool heldOut = false;
   // Above 0: classes whose validation rows were held out of the training
   // rows train again, from the start, on all of them, for this many times
-  // the epochs the network chosen was best at. Numbers keep the network
-  // validated: trained again they did no better and took twice as long.
-  double refit = 1.25;
+  // the epochs the network chosen was best at. Off by default: on the
+  // benchmarks it won a point on iris and lost seven on a noisier problem,
+  // with nothing left to validate what it gives.
+  double refit = 0.0;
 };
 
 // A network tried: its shape, its validation error, the epoch it was best
@@ -100,8 +101,8 @@ struct MIRK_API TSelection {
 // train.restarts). With `from`, training goes on from
 // that network in one pass, its decay from its own error.
 //
-// Classes whose validation rows were held out of the training rows then
-// train again from the start on every row (options.refit).
+// With options.refit, classes whose validation rows were held out of the
+// training rows then train again from the start on every row.
 //
 // The network returned holds every weight rounded as the network file
 // writes it (RoundAsWritten). The same data, options and seed give the same

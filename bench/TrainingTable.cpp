@@ -168,7 +168,7 @@ Trainer ByHand(Hand hand) {
 
 // `mirk train DATA -o NET` with no options: the library call the command
 // makes, one-hot targets learnt as classes, targets in their own units.
-Trainer Defaults(double refit = 1.25, int restarts = 1) {
+Trainer Defaults(double refit = 0.0, int restarts = 1) {
   return [=](const Data& data) {
     TSelectOptions options;
     options.refit = refit;
@@ -198,8 +198,8 @@ Hand Shape(std::vector<int> in, int rules, std::vector<int> out) {
 std::vector<Way> WaysOf(const Problem& p) {
   std::vector<Way> ways;
   ways.push_back({"defaults", Defaults()});
-  ways.push_back({"no refit", Defaults(0.0)});
-  ways.push_back({"restarts 3", Defaults(1.25, 3)});
+  ways.push_back({"refit 1.25", Defaults(1.25)});
+  ways.push_back({"restarts 3", Defaults(0.0, 3)});
   // The account of a new user: --shape 3:16:5, nothing else.
   ways.push_back({"3:16:5 alone", ByHand(Shape({3}, 16, {5}))});
   Hand tuned = Shape({3}, 16, {5});

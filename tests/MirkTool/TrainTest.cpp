@@ -49,8 +49,7 @@ TEST_F(MirkToolTest, TrainWritesTheNetworkOfTheShapeAskedFor) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out.rfind("trained: restart 1, epoch ", 0), 0u) << r.out;
-  // Classes train again on every row, the held-out ones too.
-  EXPECT_NE(r.out.find(" of 100)\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(", validation accuracy "), std::string::npos) << r.out;
   const std::unique_ptr<TMirk> trained = LoadMirk(net);
   ASSERT_NE(trained, nullptr);
   int inputs, conditions, rules, actions, outputs;

@@ -224,6 +224,7 @@ TEST(SelectMirk, RefitsClassesOnEveryRowOnlyWhenTheirRowsWereHeldOut) {
   TSelectOptions options;
   options.train.error = TErrorKind::CrossEntropy;
   options.train.epochs = 60;
+  options.refit = 1.25;
   const TSelection refitted = SelectMirk(*classes, nullptr, options);
   EXPECT_TRUE(refitted.report.heldOut);
   EXPECT_TRUE(refitted.report.refitted);
@@ -236,6 +237,7 @@ TEST(SelectMirk, RefitsClassesOnEveryRowOnlyWhenTheirRowsWereHeldOut) {
 
   TSelectOptions squares;
   squares.train.epochs = 60;
+  squares.refit = 1.25;
   EXPECT_FALSE(SelectMirk(*Product(), nullptr, squares).report.refitted);
 }
 
