@@ -1,6 +1,7 @@
 // Training epochs of full-batch L-BFGS on 50,000 rows of Friedman #1 (10
 // inputs x 3 membership functions, 16 rules, 1 output x 3) on one and on
-// two threads: microseconds per row and epoch, by the clock. The set-up
+// two threads: rows times epochs per second of the clock (a million over
+// it is the microseconds a row costs an epoch). The set-up
 // checks that both thread counts train the same network bit for bit.
 #include <benchmark/benchmark.h>
 
@@ -20,7 +21,7 @@ using mirk::Data;
 using mirk::TMirk;
 
 constexpr int kRows = 50000;
-constexpr int kEpochs = 10;
+constexpr int kEpochs = 25;
 
 std::unique_ptr<Data> FriedmanRows() {
   mirk::bench::Draws draws(3);
@@ -64,10 +65,8 @@ void TrainingEpoch(benchmark::State& state, int threads) {
   }
   int epochs = 0;
   for (auto _ : state) benchmark::DoNotOptimize(Trained(*start, *data, threads, epochs));
-  // Inverted rate: seconds / (iterations x rows x epochs x 1e-6).
-  state.counters["us/row/epoch"] =
-      benchmark::Counter(static_cast<double>(kRows) * epochs * 1e-6,
-                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["row-epochs/s"] =
+      benchmark::Counter(static_cast<double>(kRows) * epochs, benchmark::Counter::kIsIterationInvariantRate);
   state.counters["epochs"] = epochs;
 }
 
