@@ -100,13 +100,11 @@ TTrainResult TrainMirk(TMirk& network, const Data& training, const Data* validat
   TRandom random(options.seed);
 
   const auto trainError = [&](std::span<const double> w) {
-    return Reported(flat.Evaluate(w, trainRows, {}, 0, trainRows.count, options.error, {}, unitWeights),
-                    options.error, rows.outputs, rows.count);
+    return Reported(objective.ErrorSum(w, trainRows, unitWeights), options.error, rows.outputs, rows.count);
   };
   const auto heldError = [&](std::span<const double> w) {
     if (!monitorValidation) return 0.0;
-    return Reported(flat.Evaluate(w, heldRows, {}, 0, heldRows.count, options.error, {}, unitWeights),
-                    options.error, held.outputs, held.count);
+    return Reported(objective.ErrorSum(w, heldRows, unitWeights), options.error, held.outputs, held.count);
   };
   TTrainResult result;
   std::vector<double> start = given;
@@ -175,12 +173,10 @@ TTrainResult TrainMirk(TMirk& network, const Data& training, const Data* validat
     scale.CentresToUnits(flat, best, given);
   }
   flat.exact = true;
-  result.trainError = Reported(flat.Evaluate(best, rows, {}, 0, rows.count, options.error, {}), options.error,
-                               rows.outputs, rows.count);
-  result.validationError =
-      monitorValidation ? Reported(flat.Evaluate(best, held, {}, 0, held.count, options.error, {}), options.error,
-                                   held.outputs, held.count)
-                        : result.trainError;
+  result.trainError = Reported(objective.ErrorSum(best, rows), options.error, rows.outputs, rows.count);
+  result.validationError = monitorValidation
+                               ? Reported(objective.ErrorSum(best, held), options.error, held.outputs, held.count)
+                               : result.trainError;
   // Numbers too large to train on (an infinite sum of squares, NaN
   // memberships): nothing was learnt, and no error to report.
   if (!std::isfinite(result.trainError)) Refuse("Training error is not a finite number", kTrain);

@@ -123,6 +123,13 @@ double TObjective::Evaluate(std::span<const double> w, std::span<const int> orde
   return sum + share * Penalty(w);
 }
 
+double TObjective::ErrorSum(std::span<const double> w, const TRows& of, std::span<const double> squareWeight) {
+  return InChunks(0, of.count, {},
+                  [&](const TFlatMirk& pass, int first, int last, std::span<double>, std::vector<double>&) {
+                    return pass.Evaluate(w, of, {}, first, last, kind, {}, squareWeight);
+                  });
+}
+
 void TObjective::PseudoGradient(std::span<const double> w, std::span<const double> smooth, double r,
                                 std::span<double> out) const {
   std::copy(smooth.begin(), smooth.end(), out.begin());

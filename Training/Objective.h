@@ -56,6 +56,11 @@ class TObjective {
   double Evaluate(std::span<const double> w, std::span<const int> order, int begin, int end, double share,
                   std::span<double> smooth, double* error);
 
+  // The error sum alone over every row of `of` (these rows or others of the
+  // same network), on the threads, as flat.Evaluate with squareWeight adds
+  // it within each chunk.
+  double ErrorSum(std::span<const double> w, const TRows& of, std::span<const double> squareWeight = {});
+
   // The steepest-descent direction's negative at w for the absolute-value
   // part with rate r: the one-sided slope that points downhill, 0 where
   // neither side does.
