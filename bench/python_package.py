@@ -104,9 +104,8 @@ def fit(mirk_cli, runs, folder):
     command = [mirk_cli, "train", data, "--shape", "3:8:3", "--epochs", "200", "--patience", "0", "-o", out]
     cli = best_time(lambda: subprocess.run(command, check=True, capture_output=True), runs)
     Y = y.reshape(-1, 1)
-    core = best_time(lambda: _core.train(X, Y, None, None, input_mf=[3] * 10, rules=8, output_mf=[3], epochs=200,
-                                         patience=0), runs)
-    model = mirk.MirkRegressor(shape="3:8:3", epochs=200, patience=0, random_state=0)
+    core = best_time(lambda: _core.train(X, Y, shape=([3] * 10, 8, [3]), epochs=200, patience=0), runs)
+    model = mirk.MirkRegressor(shape="3:8:3", epochs=200, patience=0, random_state=1)
     estimator = best_time(lambda: model.fit(X, y), runs)
     print(f"mirk train (file read and written) {cli:8.3f}")
     print(f"mirk._core.train (same network)    {core:8.3f}")

@@ -6,7 +6,6 @@ import os
 
 import numpy as np
 from sklearn.base import BaseEstimator, ClassifierMixin, RegressorMixin
-from sklearn.model_selection import train_test_split
 from sklearn.utils import check_random_state
 from sklearn.utils.multiclass import check_classification_targets
 from sklearn.utils.validation import check_is_fitted
@@ -19,18 +18,12 @@ except ImportError:
     def _validate_data(estimator, *args, **kwargs):
         return estimator._validate_data(*args, **kwargs)
 
-# Targets are trained mapped into this part of the outputs' [0, 1], where the
-# network fits them best; the action centres are mapped back afterwards, so
-# the network itself answers in the targets' units.
-_LOW, _HIGH = 0.1, 0.9
 
-
-
-def _parse_shape(shape, n_inputs, n_outputs, default_rules, default_output_mf):
+def _parse_shape(shape, n_inputs, n_outputs):
     """(input_mf, rules, output_mf) from "3:16:5", "3,2:8:2", (3, 16, 5) or
-    ([3, 2], 8, 2); None gives the default shape."""
-    if shape is None:
-        return [3] * n_inputs, default_rules, [default_output_mf] * n_outputs
+    ([3, 2], 8, 2); None or "auto": None, the shape chosen for the data."""
+    if shape is None or (isinstance(shape, str) and shape == "auto"):
+        return None
     if isinstance(shape, str):
         parts = shape.split(":")
         if len(parts) != 3:
@@ -60,6 +53,23 @@ def _parse_shape(shape, n_inputs, n_outputs, default_rules, default_output_mf):
     return counts(parts[0], n_inputs, "input"), int(parts[1]), counts(parts[2], n_outputs, "output")
 
 
+def _shape_text(network):
+    """The network's shape as shape reads it: "3:8:5", "3,2:8:5"."""
+    def counts(values):
+        return str(values[0]) if len(set(values)) == 1 else ",".join(str(v) for v in values)
+    return f"{counts(network.input_mf)}:{network.n_rules}:{counts(network.output_mf)}"
+
+
+def _seed(random_state):
+    """The library's seed: an integer random_state is the seed itself, as
+    `mirk train --seed` takes it; a RandomState or None draws one."""
+    if isinstance(random_state, numbers.Integral) and not isinstance(random_state, bool):
+        if not 0 <= random_state < 2**32:
+            raise ValueError(f"random_state must be in [0, 2**32), got {random_state!r}")
+        return int(random_state)
+    return int(check_random_state(random_state).randint(0, 2**32, dtype=np.uint64))
+
+
 def _threads(n_jobs):
     """Threads for n_jobs as scikit-learn counts them: None one, -1 every
     core this process may use, -2 all but one, and so on."""
@@ -78,11 +88,10 @@ def _name(value):
 class _MirkEstimator(BaseEstimator):
     """Hyperparameters and fitting shared by both estimators."""
 
-    _DEFAULT_OUTPUT_MF = 3
     _DEFAULT_ERROR = "squares"
 
-    def __init__(self, shape=None, *, method="lbfgs", error=None, epochs=500, patience=50, restarts=1,
-                 holdout=0.0, learning_rate=0.01, batch=32, memory=10, init_range=1.0, penalty=None,
+    def __init__(self, shape=None, *, method="lbfgs", error=None, epochs=3000, patience=100, restarts=1,
+                 holdout=0.2, learning_rate=0.01, batch=32, memory=10, init_range=1.0, penalty=None,
                  free_ends=False, exact=False, random_state=None, n_jobs=None):
         self.shape = shape
         self.method = method
@@ -107,37 +116,20 @@ class _MirkEstimator(BaseEstimator):
         if self.n_jobs is not None and (not isinstance(self.n_jobs, numbers.Integral) or self.n_jobs == 0):
             raise ValueError(f"n_jobs must be None or a nonzero integer, got {self.n_jobs!r}")
 
-    def _split(self, X, Y, strata, rng):
-        """Training and validation rows: a share drawn by the seed,
-        stratified by class where every class can give rows to both."""
-        n = X.shape[0]
-        held = int(round(self.holdout * n))
-        if held < 1 or held >= n:
-            return X, Y, None, None
-        stratify = None
-        if strata is not None:
-            counts = np.bincount(strata)
-            if counts.min() >= 2 and min(held, n - held) >= len(counts):
-                stratify = strata
-        train, validation = train_test_split(np.arange(n), test_size=held, random_state=rng, stratify=stratify)
-        return X[train], Y[train], X[validation], Y[validation]
-
-    def _train(self, X, Y, default_rules, strata=None):
+    def _train(self, X, Y):
         self._check_hyperparameters()
-        input_mf, rules, output_mf = _parse_shape(self.shape, X.shape[1], Y.shape[1], default_rules,
-                                                  self._DEFAULT_OUTPUT_MF)
+        shape = _parse_shape(self.shape, X.shape[1], Y.shape[1])
         error = self._DEFAULT_ERROR if self.error is None else self.error
-        rng = check_random_state(self.random_state)
-        init_seed, seed = (int(s) for s in rng.randint(0, 2**32, size=2, dtype=np.uint64))
-        X_fit, Y_fit, X_val, Y_val = self._split(X, Y, strata, rng)
         network, summary = _core.train(
-            X_fit, Y_fit, X_val, Y_val, input_mf=input_mf, rules=rules, output_mf=output_mf,
-            method=self.method, error=error, epochs=self.epochs, patience=self.patience, restarts=self.restarts,
-            init_seed=init_seed, seed=seed, learning_rate=self.learning_rate, batch=self.batch, memory=self.memory,
-            init_range=self.init_range, penalty=self.penalty, free_ends=self.free_ends, exact=self.exact,
-            threads=_threads(self.n_jobs))
+            X, Y, shape=shape, method=self.method, error=error, epochs=self.epochs, patience=self.patience,
+            restarts=self.restarts, seed=_seed(self.random_state), holdout=float(self.holdout),
+            learning_rate=self.learning_rate, batch=self.batch, memory=self.memory, init_range=self.init_range,
+            penalty=self.penalty, free_ends=self.free_ends, exact=self.exact, threads=_threads(self.n_jobs))
+        self.penalty_ = summary["penalty"]
         self.train_error_ = summary["train_error"]
-        self.validation_error_ = summary["validation_error"] if X_val is not None else None
+        # A network trained again on every row has nothing left to validate on.
+        validated = summary["validation_rows"] > 0 and not summary["refitted"]
+        self.validation_error_ = summary["validation_error"] if validated else None
         self.best_restart_ = summary["best_restart"]
         self.best_epoch_ = summary["best_epoch"]
         self.history_ = summary["epochs"]
@@ -147,6 +139,7 @@ class _MirkEstimator(BaseEstimator):
         # The network as its file holds it: what save() writes and pickling
         # ships is then this network bit for bit.
         self.network_ = _core.Network.from_text(network.to_text())
+        self.shape_ = _shape_text(self.network_)
 
     def _recall(self, X):
         check_is_fitted(self)
@@ -207,38 +200,30 @@ class _MirkEstimator(BaseEstimator):
 class MirkRegressor(RegressorMixin, _MirkEstimator):
     """A Mirk fuzzy neural network fitted to targets in their own units.
 
-    The hyperparameters are those of `mirk train`, with its defaults:
-    shape ("IN:RULES:OUT" such as "3:16:5" or "3,2:8:2", or a tuple; None
-    gives 3 membership functions per input, 8 rules and 3 per output),
-    method ("lbfgs", "adam", "marquardt"), error ("squares" or
-    "cross-entropy"; None: squares), epochs, patience, restarts, holdout (the share of rows
-    held out to pick the best network and stop early; 0: none),
-    learning_rate and batch (adam), memory (L-BFGS), init_range, penalty
-    (such as "(LWF :LEARNINGRATE 1 :FORGETTINGRATE 0.02)"), free_ends,
-    exact; random_state seeds every draw. n_jobs: the threads fit and
-    predict share the rows out to (None one, -1 every core this process
-    may use); every count gives the same bits.
+    The hyperparameters are those of `mirk train`, with its defaults, and
+    fit gives the network it writes for the same rows and seed: shape
+    ("IN:RULES:OUT" such as "3:16:5" or "3,2:8:2", or a tuple; None or
+    "auto" chooses among 2:4 to 3:32, shape_ tells which), method ("lbfgs",
+    "adam", "marquardt"), error ("squares" or "cross-entropy"; None:
+    squares), epochs (3000), patience (100), restarts (1), holdout (the
+    share of rows held out to choose and stop early, 0.2; none below 50
+    rows), learning_rate and batch (adam), memory (L-BFGS), init_range,
+    penalty (such as "(LWF :LEARNINGRATE 1 :FORGETTINGRATE 0.02)"; None: a
+    weight decay chosen for the data, penalty_ tells which), free_ends,
+    exact; random_state seeds every draw (an integer is `mirk train`'s
+    --seed). n_jobs: the threads fit and predict share the rows out to
+    (None one, -1 every core this process may use); every count gives the
+    same bits.
 
-    y may be 1-D or hold several targets (2-D): one network output each.
+    y may be 1-D or hold several targets (2-D): one network output each,
+    trained in its own units.
     """
 
     def fit(self, X, y):
         target_name = getattr(y, "name", None)
         X, y = _validate_data(self, X, y, dtype=np.float64, multi_output=True, y_numeric=True)
         Y = y.reshape(-1, 1) if y.ndim == 1 else y
-        low, high = Y.min(axis=0), Y.max(axis=0)
-        span = np.where(high > low, high - low, 1.0)
-        scaled = _LOW + (_HIGH - _LOW) * (Y - low) / span
-        network = self._train(X, np.ascontiguousarray(scaled), 8)
-        # Each output's action centres back into its target's units.
-        centres = network.weights(4)
-        start = 0
-        for k, count in enumerate(network.output_mf):
-            block = centres[start:start + count]
-            centres[start:start + count] = low[k] + span[k] * (block - _LOW) / (_HIGH - _LOW)
-            start += count
-        network.set_weights(4, centres)
-        self._set_network(network)
+        self._set_network(self._train(X, Y))
         self.n_outputs_ = Y.shape[1]
         self._target_1d = y.ndim == 1
         self._target_name = target_name if isinstance(target_name, str) else None
@@ -262,14 +247,13 @@ class MirkClassifier(ClassifierMixin, _MirkEstimator):
     class, trained on one-hot targets (cross-entropy by default).
 
     The hyperparameters are MirkRegressor's (see there); error None is
-    cross-entropy, and shape's output part counts membership functions per
-    class output (None: 2, "no" and "yes"; 8 rules, or 2 per class where
-    that is more). y holds any labels:
-    strings, integers; classes_ sorts them as numpy.unique does.
-    predict_proba gives the class outputs divided by their sum.
+    cross-entropy, shape's output part counts membership functions per
+    class output (2 when chosen, "no" and "yes"), and the held-out rows
+    are drawn by class. y holds any labels: strings, integers; classes_
+    sorts them as numpy.unique does. predict_proba gives the class outputs
+    divided by their sum.
     """
 
-    _DEFAULT_OUTPUT_MF = 2
     _DEFAULT_ERROR = "cross-entropy"
 
     def fit(self, X, y):
@@ -280,8 +264,7 @@ class MirkClassifier(ClassifierMixin, _MirkEstimator):
         if len(classes) < 2:
             raise ValueError(f"{type(self).__name__} needs samples of at least 2 classes; got 1 class")
         Y = np.eye(len(classes))[codes]
-        network = self._train(X, Y, max(8, 2 * len(classes)), strata=codes)
-        self._set_network(network)
+        self._set_network(self._train(X, Y))
         self.classes_ = classes
         self._target_name = target_name if isinstance(target_name, str) else None
         return self
@@ -341,7 +324,7 @@ def load(path):
         estimator._target_1d = network.n_outputs == 1
         if outputs and network.n_outputs == 1 and _core.decode_name(outputs[0]) != "y":
             estimator._target_name = _core.decode_name(outputs[0])
-    estimator.network_ = network
+    estimator._set_network(network)
     estimator.n_features_in_ = network.n_inputs
     if inputs is not None and inputs != [f"x{i}" for i in range(network.n_inputs)]:
         estimator.feature_names_in_ = np.array(inputs, dtype=object)

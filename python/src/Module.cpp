@@ -135,21 +135,23 @@ PYBIND11_MODULE(_core, m) {
   m.def(
       "train",
       [](const InArray& x, const InArray& y, const std::optional<InArray>& xValidation,
-         const std::optional<InArray>& yValidation, std::vector<int> inputMF, int rules, std::vector<int> outputMF,
-         std::string method, std::string error, int epochs, int patience, int restarts, std::uint32_t initSeed,
-         std::uint32_t seed, double learningRate, int batch, int memory, double initRange,
-         std::optional<std::string> penalty, bool freeEnds, bool exact, int threads) {
-        mirk::python::TrainSettings s{std::move(inputMF), rules, std::move(outputMF), std::move(method),
-                                      std::move(error), epochs, patience, restarts, initSeed, seed, learningRate,
-                                      batch, memory, initRange, std::move(penalty), freeEnds, exact, threads};
+         const std::optional<InArray>& yValidation, std::optional<mirk::python::ShapeCounts> shape, std::string method,
+         std::string error, int epochs, int patience, int restarts, std::uint32_t seed, double holdout,
+         double learningRate, int batch, int memory, double initRange, std::optional<std::string> penalty,
+         bool freeEnds, bool exact, int threads) {
+        mirk::python::TrainSettings s{std::move(shape), std::move(method), std::move(error), epochs, patience,
+                                      restarts, seed, holdout, learningRate, batch, memory, initRange,
+                                      std::move(penalty), freeEnds, exact, threads};
         return mirk::python::Train(x, y, xValidation, yValidation, s);
       },
-      py::arg("X"), py::arg("Y"), py::arg("X_validation"), py::arg("Y_validation"), py::kw_only(),
-      py::arg("input_mf"), py::arg("rules"), py::arg("output_mf"), py::arg("method") = "lbfgs",
-      py::arg("error") = "squares", py::arg("epochs") = 500, py::arg("patience") = 50, py::arg("restarts") = 1,
-      py::arg("init_seed") = 1, py::arg("seed") = 1, py::arg("learning_rate") = 0.01, py::arg("batch") = 32,
-      py::arg("memory") = 10, py::arg("init_range") = 1.0, py::arg("penalty") = py::none(),
-      py::arg("free_ends") = false, py::arg("exact") = false, py::arg("threads") = 1,
-      "Trains a new network of the shape on rows X and targets Y (validation rows optional), as `mirk train` "
-      "does with the same options; returns (network, summary).");
+      py::arg("X"), py::arg("Y"), py::arg("X_validation") = py::none(), py::arg("Y_validation") = py::none(),
+      py::kw_only(), py::arg("shape") = py::none(), py::arg("method") = "lbfgs", py::arg("error") = "squares",
+      py::arg("epochs") = 3000, py::arg("patience") = 100, py::arg("restarts") = 1, py::arg("seed") = 1,
+      py::arg("holdout") = 0.2, py::arg("learning_rate") = 0.01, py::arg("batch") = 32, py::arg("memory") = 10,
+      py::arg("init_range") = 1.0, py::arg("penalty") = py::none(), py::arg("free_ends") = false,
+      py::arg("exact") = false, py::arg("threads") = 1,
+      "Trains a network for rows X and targets Y as `mirk train` does with the same options: shape "
+      "(input_mf, rules, output_mf) or None to choose it, penalty or None for a decay chosen for the data, "
+      "holdout the share of rows that validates when no validation rows are given; returns (network, "
+      "summary).");
 }

@@ -1,5 +1,7 @@
 #include "Training.h"
 
+#include <pybind11/stl.h>
+
 #include <memory>
 #include <span>
 #include <string>
@@ -45,11 +47,13 @@ TErrorKind Error(const std::string& name) {
 
 py::tuple Train(const InArray& x, const InArray& y, const std::optional<InArray>& xValidation,
                 const std::optional<InArray>& yValidation, const TrainSettings& s) {
-  const std::unique_ptr<Data> training = DataSet(x, y);
+  if (!(s.holdout >= 0.0 && s.holdout < 1.0)) throw py::value_error("holdout must be a share in [0, 1)");
+  std::unique_ptr<Data> training = DataSet(x, y);
   std::unique_ptr<Data> validation;
   if (xValidation && yValidation) validation = DataSet(*xValidation, *yValidation);
 
-  TTrainOptions options;
+  TSelectOptions select;
+  TTrainOptions& options = select.train;
   options.method = Method(s.method);
   options.error = Error(s.error);
   options.epochs = s.epochs;
@@ -64,20 +68,40 @@ py::tuple Train(const InArray& x, const InArray& y, const std::optional<InArray>
   options.pinEndCentres = !s.freeEnds;
   options.exactSigmoid = s.exact;
   options.threads = s.threads;
-  if (s.penalty) options.penalty = *TKQstructure::Parse(*s.penalty);
+  if (s.penalty) {
+    options.penalty = *TKQstructure::Parse(*s.penalty);
+    select.choosePenalty = false;
+  }
+  if (s.shape) {
+    const auto& [inputMF, rules, outputMF] = *s.shape;
+    select.shape = TMirkShape{inputMF, rules, outputMF};
+  }
+  select.initRange = s.initRange;
+  // Held out before selection, as `mirk train` does: new networks spread
+  // their centres over the rows they train on.
+  select.holdout = 0.0;
 
-  TMirkShape shape{s.inputMF, s.rules, s.outputMF};
-  std::unique_ptr<TMirk> network;
-  TTrainResult result;
+  TSelection selection;
   {
     py::gil_scoped_release release;
-    // A range of 0 draws nothing from the process-wide generator, which
-    // threads must not share.
-    network = NewMirk(shape, *training, 0.0, 0.0);
-    DrawRuleWeights(*network, s.initSeed, s.initRange);
-    result = TrainMirk(*network, *training, validation.get(), options);
+    if (validation == nullptr && s.holdout > 0.0) {
+      TRowSplit split = HoldOutRows(*training, s.holdout, options.error == TErrorKind::CrossEntropy, s.seed);
+      if (split.validation != nullptr) {
+        training = std::move(split.train);
+        validation = std::move(split.validation);
+        select.heldOut = true;
+      }
+    }
+    selection = SelectMirk(*training, validation.get(), select);
   }
+  const TSelectReport& report = selection.report;
+  const TTrainResult& result = report.result;
   py::dict summary;
+  summary["shape"] = py::make_tuple(report.shape.inputMF, report.shape.rules, report.shape.outputMF);
+  summary["penalty"] = report.penalty;
+  summary["train_rows"] = report.trainRows;
+  summary["validation_rows"] = report.validationRows;
+  summary["refitted"] = report.refitted;
   summary["best_restart"] = result.bestRestart;
   summary["best_epoch"] = result.bestEpoch;
   summary["train_error"] = result.trainError;
@@ -92,7 +116,7 @@ py::tuple Train(const InArray& x, const InArray& y, const std::optional<InArray>
     row[3] = record.validationError;
   }
   summary["epochs"] = curve;
-  return py::make_tuple(Network(std::move(network)), summary);
+  return py::make_tuple(Network(std::move(selection.network)), summary);
 }
 
 }  // namespace mirk::python

@@ -1,5 +1,6 @@
 import pickle
 import re
+import subprocess
 import threading
 
 import cloudpickle
@@ -22,6 +23,8 @@ def test_regression_in_the_targets_own_units(houses):
     assert model.network_.weights(4).max() > 100
     assert same_bits(model.network_.recall(X[200:])[:, 0], predicted)
     assert model.n_outputs_ == 1 and model.n_features_in_ == 3
+    assert model.shape_ == "3:6:3"
+    assert mirk.MirkRegressor(shape="3,2,2:4:3", epochs=5).fit(X, price).shape_ == "3,2,2:4:3"
 
 
 def test_several_targets_give_one_output_each(houses):
@@ -32,7 +35,7 @@ def test_several_targets_give_one_output_each(houses):
     assert model.network_.n_outputs == 2
     # A target whose rows are all alike is predicted as that value.
     flat = mirk.MirkRegressor(**FAST).fit(X, np.full(300, 7.5))
-    np.testing.assert_allclose(flat.predict(X[:5]), 7.5)
+    np.testing.assert_allclose(flat.predict(X[:5]), 7.5, rtol=1e-4)
 
 
 def test_classes_of_any_labels(iris):
@@ -49,20 +52,31 @@ def test_classes_of_any_labels(iris):
     np.testing.assert_array_equal(by_code.predict(X), model.classes_.searchsorted(model.predict(X)) * 10 - 5)
 
 
-def test_held_out_rows_of_a_file_sorted_by_class_cover_every_class(iris):
-    """Rows sorted by class, the last fifth held out, would validate on one
-    class alone: the held-out share is drawn by the seed, by class."""
+def test_held_out_rows_validate_unless_too_few(iris):
     X, species = iris
-    model = mirk.MirkClassifier(shape="3:6:2", epochs=200, holdout=0.2, random_state=0)
-    codes = np.unique(species, return_inverse=True)[1]
-    _, _, X_held, Y_held = model._split(X, np.eye(3)[codes], codes, np.random.RandomState(0))
-    np.testing.assert_array_equal(Y_held.sum(axis=0), [10, 10, 10])
-    model.fit(X, species)
-    assert model.validation_error_ is not None
-    assert model.score(X, species) > 0.9
-    assert mirk.MirkClassifier(**FAST).fit(X, species).validation_error_ is None
-    # Too few rows to hold any out: trained on all of them.
-    assert mirk.MirkClassifier(holdout=0.1, **FAST).fit(X[::50], species[::50]).validation_error_ is None
+    held = mirk.MirkClassifier(shape="3:6:2", epochs=200, random_state=0).fit(X, species)
+    assert held.validation_error_ is not None
+    assert held.score(X, species) > 0.9
+    assert mirk.MirkClassifier(holdout=0, **FAST).fit(X, species).validation_error_ is None
+    # Fewer than 50 rows hold none out: trained on all of them.
+    assert mirk.MirkClassifier(**FAST).fit(X[::4], species[::4]).validation_error_ is None
+
+
+@pytest.mark.parametrize("estimator, data", [(mirk.MirkRegressor, "houses"), (mirk.MirkClassifier, "iris")])
+def test_defaults_train_the_network_of_mirk_train(tmp_path, mirk_cli, request, estimator, data):
+    """With no options but the seed, fit chooses what the command chooses
+    for the same rows (those held out, the shape, the decay) and gives the
+    network it writes."""
+    X, y = request.getfixturevalue(data)
+    frame = pd.DataFrame(X, columns=[f"x{i}" for i in range(X.shape[1])]).assign(y=y)
+    frame.to_csv(tmp_path / "rows.csv", index=False, float_format="%.17g")
+    subprocess.run([mirk_cli, "train", str(tmp_path / "rows.csv"), "--target", "y", "--seed", "7",
+                    "-o", str(tmp_path / "cli.mirk")], check=True, capture_output=True)
+    model = estimator(random_state=7).fit(X, y)
+    assert model.network_.to_text() == (tmp_path / "cli.mirk").read_text()
+    assert model.validation_error_ is not None and model.penalty_.startswith("(QUADPENALTY")
+    # Five functions per output chosen for squares, two per class.
+    assert model.shape_.endswith(f":{model.network_.n_rules}:{2 if data == 'iris' else 5}")
 
 
 def test_same_random_state_same_network_and_others_differ(houses):

@@ -148,7 +148,7 @@ def test_training_gives_the_network_of_mirk_train(tmp_path, mirk_cli):
     subprocess.run([mirk_cli, "train", str(data), "--shape", "3:4:2", "--error", "cross-entropy", "--epochs", "40",
                     "--restarts", "2", "--seed", "1", "--holdout", "0", "--penalty", "NONE", "-o", str(out)], check=True, capture_output=True)
     X, Y = read_data_set(data)
-    network, summary = _core.train(X, Y, None, None, input_mf=[3] * 4, rules=4, output_mf=[2] * 3,
-                                   error="cross-entropy", epochs=40, restarts=2, init_seed=1, seed=1)
+    network, summary = _core.train(X, Y, shape=([3] * 4, 4, [2] * 3), error="cross-entropy", epochs=40,
+                                   restarts=2, seed=1, holdout=0, penalty="NONE")
     assert network.to_text() == out.read_text()
     assert summary["epochs"].shape[1] == 4 and summary["best_restart"] in (0, 1)
