@@ -41,8 +41,11 @@ std::vector<int> AllRows(const TRows& rows) {
   return every;
 }
 
-std::unique_ptr<Data> DataOf(const TRows& rows, const std::vector<int>& pick) {
-  auto data = std::make_unique<Data>(std::max<int>(1, static_cast<int>(pick.size())), rows.inputs, rows.outputs, false);
+// room: rows the caller appends after these; a Data object keeps only as
+// many rows as it was made for, the first ones overwritten.
+std::unique_ptr<Data> DataOf(const TRows& rows, const std::vector<int>& pick, int room = 0) {
+  auto data =
+      std::make_unique<Data>(std::max<int>(1, static_cast<int>(pick.size()) + room), rows.inputs, rows.outputs, false);
   for (const int r : pick) {
     data->AppendRow(std::span<const double>(rows.Input(r), static_cast<size_t>(rows.inputs)),
                     std::span<const double>(rows.Target(r), static_cast<size_t>(rows.outputs)));
@@ -371,7 +374,7 @@ TSelection SelectMirk(const Data& training, const Data* validation, const TSelec
   // Classes train again on every row, a little longer than they were best
   // at, the decay grown with the rows it weighs against.
   if (options.refit > 0.0 && report.heldOut && classes) {
-    std::unique_ptr<Data> every = DataOf(trainRows, AllRows(trainRows));
+    std::unique_ptr<Data> every = DataOf(trainRows, AllRows(trainRows), heldRows.count);
     std::vector<double> in(static_cast<size_t>(inputs)), out(static_cast<size_t>(outputs));
     for (int r = 0; r < heldRows.count; ++r) {
       every->AppendRow(std::span<const double>(heldRows.Input(r), static_cast<size_t>(inputs)),

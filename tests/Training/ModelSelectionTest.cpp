@@ -10,16 +10,26 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "DataObject/Data.h"
 #include "FileHandler/NetworkFile.h"
 #include "FileHandler/NetworkWriter.h"
+#include "KQmessage/KQML.h"
 #include "Mirk/TMirk.h"
 #include "NeuralNets/Random.h"
 
 namespace mirk {
 namespace {
+
+// EPSILON2 of a penalty given as text.
+double Epsilon2(const std::string& penalty) {
+  const std::unique_ptr<TKQstructure> parsed = TKQstructure::Parse(penalty);
+  const TKQstructure* value = parsed->Lookup("EPSILON2");
+  EXPECT_NE(value, nullptr) << penalty;
+  return value != nullptr ? KQToDouble(value->GetName()) : 0.0;
+}
 
 // `rows` rows of one input (its row number) sorted by class, as data files
 // often are: class c holds perClass[c] rows, one-hot targets.
@@ -231,7 +241,12 @@ TEST(SelectMirk, RefitsClassesOnEveryRowOnlyWhenTheirRowsWereHeldOut) {
   EXPECT_EQ(refitted.report.result.validationError, refitted.report.result.trainError);
 
   options.refit = 0.0;
-  EXPECT_FALSE(SelectMirk(*classes, nullptr, options).report.refitted);
+  const TSelection validated = SelectMirk(*classes, nullptr, options);
+  EXPECT_FALSE(validated.report.refitted);
+  // The decay grows with the rows it weighs against: all 100, not the 80
+  // the validated network trained on.
+  EXPECT_EQ(validated.report.trainRows, 80);
+  EXPECT_DOUBLE_EQ(Epsilon2(refitted.report.penalty), Epsilon2(validated.report.penalty) * 100.0 / 80.0);
   options.refit = 1.25;
   EXPECT_FALSE(SelectMirk(*classes, classes.get(), options).report.refitted);
 
