@@ -80,20 +80,23 @@ void BlockTwoRows(const double* column, Arcs arcs, int fromSize, const double* x
 
 // One block of destinations for one row over its listed sources only, in
 // their increasing order.
+// Source f's weights to a block of destinations times x, added to the sums.
+template <class Arcs>
+inline void AddListedSource(const double* column, Arcs arcs, int f, double x, V2& s0, V2& s1, V2& s2, V2& s3) {
+  const double* w = column + static_cast<size_t>(f) * kLanes;
+  const V2 xf = {x, x};
+  const unsigned m = arcs.Bits(f);
+  s0 += arcs(Load(w) * xf, m);
+  s1 += arcs(Load(w + 2) * xf, m >> 2);
+  s2 += arcs(Load(w + 4) * xf, m >> 4);
+  s3 += arcs(Load(w + 6) * xf, m >> 6);
+}
+
 template <class Arcs>
 void BlockListedSources(const double* column, Arcs arcs, const int* index, const double* value, int count,
                         V2 (&s)[4]) {
   V2 s0{}, s1{}, s2{}, s3{};
-  for (int j = 0; j < count; ++j) {
-    const int f = index[j];
-    const double* w = column + static_cast<size_t>(f) * kLanes;
-    const V2 xf = {value[j], value[j]};
-    const unsigned m = arcs.Bits(f);
-    s0 += arcs(Load(w) * xf, m);
-    s1 += arcs(Load(w + 2) * xf, m >> 2);
-    s2 += arcs(Load(w + 4) * xf, m >> 4);
-    s3 += arcs(Load(w + 6) * xf, m >> 6);
-  }
+  for (int j = 0; j < count; ++j) AddListedSource(column, arcs, index[j], value[j], s0, s1, s2, s3);
   s[0] = s0, s[1] = s1, s[2] = s2, s[3] = s3;
 }
 
@@ -121,26 +124,8 @@ void BlockTwoListedRows(const double* column, Arcs arcs, const int* index, const
     s3 += arcs(Load(w + 6) * xf, m >> 6);
     t3 += arcs(Load(v + 6) * yg, n >> 6);
   }
-  for (int j = both; j < count; ++j) {
-    const int f = index[j];
-    const double* w = column + static_cast<size_t>(f) * kLanes;
-    const V2 xf = {value[j], value[j]};
-    const unsigned m = arcs.Bits(f);
-    s0 += arcs(Load(w) * xf, m);
-    s1 += arcs(Load(w + 2) * xf, m >> 2);
-    s2 += arcs(Load(w + 4) * xf, m >> 4);
-    s3 += arcs(Load(w + 6) * xf, m >> 6);
-  }
-  for (int j = both; j < count2; ++j) {
-    const int g = index2[j];
-    const double* v = column + static_cast<size_t>(g) * kLanes;
-    const V2 yg = {value2[j], value2[j]};
-    const unsigned n = arcs.Bits(g);
-    t0 += arcs(Load(v) * yg, n);
-    t1 += arcs(Load(v + 2) * yg, n >> 2);
-    t2 += arcs(Load(v + 4) * yg, n >> 4);
-    t3 += arcs(Load(v + 6) * yg, n >> 6);
-  }
+  for (int j = both; j < count; ++j) AddListedSource(column, arcs, index[j], value[j], s0, s1, s2, s3);
+  for (int j = both; j < count2; ++j) AddListedSource(column, arcs, index2[j], value2[j], t0, t1, t2, t3);
   s[0] = s0, s[1] = s1, s[2] = s2, s[3] = s3;
   t[0] = t0, t[1] = t1, t[2] = t2, t[3] = t3;
 }
