@@ -34,6 +34,7 @@ struct RulesOptions {
   TRuleThresholds thresholds;
   double threshold = 0.0;
   bool all = false;
+  bool asStored = false;
   bool json = false;
 };
 
@@ -67,7 +68,9 @@ std::string FidelityLine(const TRuleFidelity& f, const TFaithfulRules& rules) {
             ", RMS difference " + FormatGeneral(f.agreement, 4);
   }
   return line + " (" + std::to_string(f.rows) + (f.rows == 1 ? " row" : " rows") + "; rules show " +
-         std::to_string(rules.arcsShown) + " of " + std::to_string(rules.arcs) + " rule arcs)\n";
+         std::to_string(rules.arcsShown) + " of " + std::to_string(rules.arcs) + " rule arcs" +
+         (rules.arcs < rules.layerArcs ? ", " + std::to_string(rules.layerArcs) + " unpruned" : std::string()) +
+         ")\n";
 }
 
 // An atom's object, left open for more members: its variable, its
@@ -130,6 +133,7 @@ std::string RulesJson(const TFaithfulRules& rules, const TMirkLabel& labels, con
   json.BeginObject(true);
   json.Member("shown", rules.arcsShown);
   json.Member("total", rules.arcs);
+  json.Member("unpruned", rules.layerArcs);
   json.EndObject();
   json.Key("thresholds");
   json.BeginObject(true);
@@ -145,6 +149,8 @@ std::string RulesJson(const TFaithfulRules& rules, const TMirkLabel& labels, con
   json.Number(thresholds.minCondition);
   json.Key("consequence_floor");
   json.Number(thresholds.minConsequence);
+  json.Key("balanced");
+  json.Bool(thresholds.balance);
   json.EndObject();
   if (fidelity != nullptr) {
     json.Key("fidelity");
@@ -207,6 +213,8 @@ Action SetupRules(CLI::App& command) {
       ->check(FiniteNumber(0.0, 1.0))
       ->type_name("F");
   command.add_flag("--all", o->all, "Show every arc with a weight other than 0: all shares and the level 0");
+  command.add_flag("--as-stored", o->asStored,
+                   "Read the condition weights as the network stores them, not balanced (see below)");
   command
       .add_option("--threshold", o->threshold,
                   "A condition or consequence also needs a weight above X in size (default 0)")
@@ -232,12 +240,16 @@ Action SetupRules(CLI::App& command) {
       "action pulls the output. A rule that drives actions of different centres of one output pulls\n"
       "it both ways: it shows as \"Y \u2248 C [mixed: A, B]\", C being the centre of gravity of the\n"
       "actions it drives, weighted by its weights into them.\n"
+      "An input's memberships add up to 1, so one number added to all its weights into a rule and\n"
+      "taken from all of another input's changes nothing; the rules read each rule's weights with\n"
+      "every such number moved onto one input (balanced), which leaves most weak arcs at 0.\n"
       "With --data, one more line compares the rules, as a network of the arcs they show alone, with\n"
       "the whole network on the data set: accuracy for one-hot class targets, otherwise RMSE in the\n"
       "targets' units, and how often they agree (or the RMS difference of their outputs).");
   return [o, in, out] {
     if (in->count() == 0) o->thresholds.minCondition = o->threshold;
     if (out->count() == 0) o->thresholds.minConsequence = o->threshold;
+    o->thresholds.balance = !o->asStored;
     if (o->all)
       o->thresholds.condition = o->thresholds.conditionLevel = o->thresholds.consequence = o->thresholds.rule = 0.0;
     const std::unique_ptr<TMirk> network = LoadMirkNetwork(o->network);

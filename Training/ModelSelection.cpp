@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <utility>
 
@@ -11,6 +12,7 @@
 #include "Common/Raise.h"
 #include "FileHandler/NetworkFile.h"
 #include "FileHandler/NetworkWriter.h"
+#include "Mirk/RuleExtraction/FaithfulRules.h"
 #include "NeuralNets/Random.h"
 #include "Training/FlatMirk.h"
 
@@ -34,6 +36,13 @@ constexpr int kSearchPatience = 50;
 constexpr double kClassDecay = 0.03;
 constexpr int kFewestRows = 50;
 constexpr int kFewestPerClass = 2;
+// Removing rule arcs for readable rules: the share of the arcs left that a
+// round removes at first, the least share tried, and the most rounds.
+constexpr double kFirstShare = 0.3;
+constexpr double kLeastShare = 0.05;
+constexpr int kMostRounds = 12;
+// How much more validation loss readable rules may cost.
+constexpr double kReadableLoss = 1.1;
 
 std::vector<int> AllRows(const TRows& rows) {
   std::vector<int> every(static_cast<size_t>(rows.count));
@@ -181,6 +190,56 @@ bool ClearlyWorse(const std::vector<double>& a, const std::vector<double>& b) {
   const double mean = sum / n;
   const double error = a.size() > 1 ? std::sqrt(std::max(0.0, square / n - mean * mean) / (n - 1)) : 0.0;
   return mean > error && mean > kGain * base / n;
+}
+
+// The rule arcs that exist in weight layers 2 and 3.
+int ArcsOf(const TMirk& network) { return FaithfulRules(network).arcs; }
+
+// The network with its condition weights balanced (BalancedConditions) and
+// the weakest `share` of its rule arcs removed, weakest by what an arc can
+// add to an action's net input: a consequence weight itself, a condition
+// weight times a quarter (the sigmoid's steepest slope) of its rule's
+// largest consequence weight. Arcs balanced to 0 go as well. None when
+// nothing would go.
+std::optional<TMirk> WithoutWeakest(const TMirk& network, double share) {
+  TRuleThresholds every;
+  every.condition = every.consequence = every.rule = every.conditionLevel = 0.0;
+  const TFaithfulRules rules = FaithfulRules(network, every);
+  std::vector<double> sizes;
+  std::vector<double> reach(rules.rules.size(), 0.0);
+  for (size_t r = 0; r < rules.rules.size(); ++r) {
+    for (const TRuleConsequence& q : rules.rules[r].consequences) {
+      reach[r] = std::max(reach[r], std::abs(q.weight));
+      sizes.push_back(std::abs(q.weight));
+    }
+    for (const TRuleCondition& k : rules.rules[r].conditions) sizes.push_back(std::abs(k.weight) * reach[r] / 4.0);
+  }
+  const auto drop = static_cast<size_t>(share * static_cast<double>(sizes.size()));
+  if (drop == 0 && rules.arcsShown == rules.arcs) return std::nullopt;
+  std::vector<double> sorted = sizes;
+  std::sort(sorted.begin(), sorted.end());
+  // Arcs at or below the cut go; ties at the cut all go together.
+  const double cut = drop == 0 ? -1.0 : sorted[drop - 1];
+  TFaithfulRules kept;
+  for (size_t r = 0; r < rules.rules.size(); ++r) {
+    TFaithfulRule rule = rules.rules[r];
+    std::erase_if(rule.consequences, [&](const TRuleConsequence& q) { return std::abs(q.weight) <= cut; });
+    std::erase_if(rule.conditions,
+                  [&](const TRuleCondition& k) { return std::abs(k.weight) * reach[r] / 4.0 <= cut; });
+    if (!rule.consequences.empty()) kept.rules.push_back(std::move(rule));
+  }
+  return RulesNetwork(network, kept);
+}
+
+// Whether the validation loss a, summed over the rows, exceeds b's by
+// more than kReadableLoss.
+bool LosesBy(const std::vector<double>& a, const std::vector<double>& b) {
+  double sumA = 0.0, sumB = 0.0;
+  for (size_t r = 0; r < a.size(); ++r) {
+    sumA += a[r];
+    sumB += b[r];
+  }
+  return !(sumA <= kReadableLoss * sumB);
 }
 
 }  // namespace
@@ -365,11 +424,36 @@ TSelection SelectMirk(const Data& training, const Data* validation, const TSelec
   selection.network = std::move(chosen.network);
 
   // A longer pass with less decay, from the network chosen.
+  TKQstructure last = penalty;
   if (held != nullptr && !classes && (alone || o.epochs > searchEpochs)) {
     const double less = options.choosePenalty ? decay * unexplained : decay;
     const TKQstructure second = options.choosePenalty ? Decay(less) : o.penalty;
     TTrained longer = Train(c, {}, selection.network.get(), second, o.epochs, o.patience, 1);
-    if (longer.result.validationError < report.result.validationError) keep(std::move(longer), second, less);
+    if (longer.result.validationError < report.result.validationError) {
+      keep(std::move(longer), second, less);
+      last = second;
+    }
+  }
+  // The rules printed are the network: the weakest rule arcs go, a share
+  // at a time, and what is left trains on, while the validation loss stays
+  // within kReadableLoss of the whole network's; a share that loses more is
+  // halved and tried again.
+  if (options.readable && held != nullptr && options.refit <= 0.0) {
+    const std::vector<double> whole = RowLosses(*selection.network, heldRows);
+    report.arcsBefore = ArcsOf(*selection.network);
+    double share = kFirstShare;
+    for (int round = 0; round < kMostRounds && share >= kLeastShare; ++round) {
+      const std::optional<TMirk> sparse = WithoutWeakest(*selection.network, share);
+      if (!sparse) break;
+      TTrained tuned = Train(c, {}, &*sparse, last, o.epochs, o.patience, 1);
+      if (LosesBy(RowLosses(*tuned.network, heldRows), whole)) {
+        share /= 2.0;
+        continue;
+      }
+      report.arcsRemoved = report.arcsBefore - ArcsOf(*tuned.network);
+      report.result = std::move(tuned.result);
+      selection.network = std::move(tuned.network);
+    }
   }
   // Classes train again on every row, a little longer than they were best
   // at, the decay grown with the rows it weighs against.

@@ -13,6 +13,7 @@
 
 #include "Common/Export.h"
 #include "DataObject/Data.h"
+#include "Mirk/RuleExtraction/FaithfulRules.h"
 #include "Mirk/TMirk.h"
 #include "Training/MirkTraining.h"
 
@@ -47,6 +48,8 @@ struct MIRK_API TSelectOptions {
   // benchmarks it won a point on iris and lost seven on a noisier problem,
   // with nothing left to validate what it gives.
   double refit = 0.0;
+  // Rule arcs removed for readable rules (see SelectMirk).
+  bool readable = true;
 };
 
 // A network tried: its shape, its validation error, the epoch it was best
@@ -67,6 +70,8 @@ struct MIRK_API TSelectReport {
   bool heldOut = false;    // the validation rows came from the training rows
   TTrainResult result;     // of the pass that gave the network
   bool refitted = false;   // trained again on every row (refit)
+  int arcsBefore = 0;      // rule arcs before those for readable rules went
+  int arcsRemoved = 0;     // rule arcs removed for readable rules
 };
 
 struct MIRK_API TSelection {
@@ -100,6 +105,19 @@ struct MIRK_API TSelection {
 // pass, and a fixed shape's first, train.epochs with train.patience (and
 // train.restarts). With `from`, training goes on from
 // that network in one pass, its decay from its own error.
+//
+// Readable rules (options.readable, with validation rows and no refit):
+// the rule arcs that carry least go and the rest trains on from where it
+// was (train.epochs, train.patience, the last pass's decay), so that the
+// rules printed show nearly every arc the network keeps. Each round takes
+// the rule-layer weights balanced (BalancedConditions, which drops arcs it
+// balances to 0) and removes the weakest 30% of the arcs left, weakest by
+// what an arc can add to an action's net input (a consequence weight; a
+// condition weight times a quarter of its rule's largest consequence
+// weight); a round is kept while the validation loss (the mean square the
+// shapes are chosen by) stays within 10% of the whole network's, and one
+// that loses more is tried again with half the share, down to 5%, in at
+// most 12 rounds.
 //
 // With options.refit, classes whose validation rows were held out of the
 // training rows then train again from the start on every row.

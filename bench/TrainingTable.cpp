@@ -293,7 +293,7 @@ Row Run(const Problem& p, const Way& way, int runs) {
       const TFaithfulRules printed = FaithfulRules(*net.net);
       const Trained asRules{std::make_unique<TMirk>(RulesNetwork(*net.net, printed)), net.low, net.high};
       sum.rulesTest += ErrorOf(p.measure, asRules, *s.test);
-      sum.arcsShown += static_cast<double>(printed.arcsShown) / std::max(printed.arcs, 1);
+      sum.arcsShown += static_cast<double>(printed.arcsShown) / std::max(printed.layerArcs, 1);
     }
     const double folds = static_cast<double>(p.splits.size());
     row = {sum.test / folds, sum.train / folds, sum.rules / folds, 0.0, sum.rulesTest / folds, sum.arcsShown / folds};
@@ -359,7 +359,7 @@ int main(int argc, char** argv) {
       for (const Way& way : WaysOf(p)) {
         if (!std::regex_search("Training/" + p.file + "/" + way.name, pick)) continue;
         if (!header) {
-          std::cout << "| problem | training | test | train | rules (of at most 32) | seconds | printed rules, test | arcs shown |\n"
+          std::cout << "| problem | training | test | train | rules (of at most 32) | seconds | printed rules, test | rule arcs shown (of unpruned layers) |\n"
                        "|---|---|---|---|---|---|---|---|\n";
           header = true;
         }

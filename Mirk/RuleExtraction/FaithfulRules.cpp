@@ -75,6 +75,55 @@ TPlan ReadPlan(const TMirk& network) {
   return plan;
 }
 
+// Rewrites one rule's condition weights (per condition node; `has` marks
+// the arcs that exist) as BalancedConditions describes.
+void Balance(std::vector<double>& weights, const std::vector<unsigned char>& has, const std::vector<int>& inputOf) {
+  const int numInputs = inputOf.empty() ? 0 : *std::max_element(inputOf.begin(), inputOf.end()) + 1;
+  std::vector<unsigned char> full(static_cast<size_t>(numInputs), 1);
+  for (size_t c = 0; c < weights.size(); ++c) {
+    if (has[c] == 0 || !std::isfinite(weights[c])) full[static_cast<size_t>(inputOf[c])] = 0;
+  }
+  std::vector<double> median(static_cast<size_t>(numInputs), 0.0), spread(static_cast<size_t>(numInputs), 0.0);
+  int fullInputs = 0;
+  double offset = 0.0;
+  for (int i = 0; i < numInputs; ++i) {
+    if (full[static_cast<size_t>(i)] == 0) continue;
+    std::vector<double> own;
+    for (size_t c = 0; c < weights.size(); ++c) {
+      if (inputOf[c] == i) own.push_back(weights[c]);
+    }
+    std::sort(own.begin(), own.end());
+    median[static_cast<size_t>(i)] = own[(own.size() - 1) / 2];
+    spread[static_cast<size_t>(i)] = own.back() - own.front();
+    offset += median[static_cast<size_t>(i)];
+    ++fullInputs;
+  }
+  if (fullInputs < 2 || !std::isfinite(offset)) return;
+  std::vector<double> best, trial(weights.size());
+  size_t bestCount = 0;
+  double bestSpread = 0.0;
+  for (int k = 0; k < numInputs; ++k) {
+    if (full[static_cast<size_t>(k)] == 0) continue;
+    double largest = 0.0;
+    for (size_t c = 0; c < weights.size(); ++c) {
+      const int i = inputOf[c];
+      trial[c] = full[static_cast<size_t>(i)] == 0 ? weights[c]
+                 : i == k                          ? weights[c] - median[static_cast<size_t>(i)] + offset
+                                                   : weights[c] - median[static_cast<size_t>(i)];
+      largest = std::max(largest, std::abs(trial[c]));
+    }
+    size_t count = 0;
+    for (const double w : trial) count += w != 0.0 && std::abs(w) >= 0.5 * largest;
+    const double s = spread[static_cast<size_t>(k)];
+    if (best.empty() || count < bestCount || (count == bestCount && s > bestSpread)) {
+      best = trial;
+      bestCount = count;
+      bestSpread = s;
+    }
+  }
+  weights = std::move(best);
+}
+
 // The largest size among the arcs; a NaN weight never counts.
 double Largest(const std::vector<TArc>& arcs) {
   double largest = 0.0;
@@ -93,6 +142,18 @@ std::vector<TArc> Carrying(const std::vector<TArc>& arcs, double share, double l
     if (size > 0.0 && size >= least && size > floor) kept.push_back(arc);
   }
   return kept;
+}
+
+// Balances the arcs into one rule node, given as they exist.
+void BalanceArcs(std::vector<TArc>& in, const std::vector<int>& inputOf) {
+  std::vector<double> weights(inputOf.size(), 0.0);
+  std::vector<unsigned char> has(inputOf.size(), 0);
+  for (const TArc& arc : in) {
+    weights[static_cast<size_t>(arc.node)] = arc.weight;
+    has[static_cast<size_t>(arc.node)] = 1;
+  }
+  Balance(weights, has, inputOf);
+  for (TArc& arc : in) arc.weight = weights[static_cast<size_t>(arc.node)];
 }
 
 void Check(bool valid) {
@@ -129,9 +190,13 @@ TFaithfulRules FaithfulRules(const TMirk& network, const TRuleThresholds& thresh
   }
   Check(thresholds.conditionLevel >= 0.0);
   Check(!std::isnan(thresholds.minCondition) && !std::isnan(thresholds.minConsequence));
-  const TPlan plan = ReadPlan(network);
-  double strongest = 0.0;
   TFaithfulRules result;
+  TPlan plan = ReadPlan(network);
+  result.layerArcs = static_cast<int>(plan.conditionInput.size() + plan.actionOutput.size()) * plan.numRules;
+  if (thresholds.balance) {
+    for (TRuleArcs& arcs : plan.arcs) BalanceArcs(arcs.in, plan.conditionInput);
+  }
+  double strongest = 0.0;
   for (const TRuleArcs& arcs : plan.arcs) {
     strongest = std::max(strongest, Largest(arcs.out));
     result.arcs += static_cast<int>(arcs.in.size() + arcs.out.size());
@@ -159,12 +224,22 @@ TFaithfulRules FaithfulRules(const TMirk& network, const TRuleThresholds& thresh
   return result;
 }
 
+std::vector<double> BalancedConditions(const TMirk& network, int rule) {
+  TPlan plan = ReadPlan(network);
+  if (rule < 0 || rule >= plan.numRules) Refuse("Invalid rule node", "BalancedConditions");
+  std::vector<TArc>& in = plan.arcs[static_cast<size_t>(rule)].in;
+  BalanceArcs(in, plan.conditionInput);
+  std::vector<double> weights(plan.conditionInput.size(), 0.0);
+  for (const TArc& arc : in) weights[static_cast<size_t>(arc.node)] = arc.weight;
+  return weights;
+}
+
 TMirk RulesNetwork(const TMirk& network, const TFaithfulRules& rules) {
   TMirk copy(network);
   int numInputs = 0, numConditions = 0, numRules = 0, numActions = 0, numOutputs = 0;
   std::vector<int> inputMF, outputMF;
   copy.GetStructure(numInputs, numConditions, inputMF, numRules, numActions, outputMF, numOutputs);
-  // Which arcs stay, checked against the network before anything changes.
+  // Which arcs stay, with the weights the rules read.
   std::vector<unsigned char> keepIn(static_cast<size_t>(numConditions) * static_cast<size_t>(numRules), 0);
   std::vector<unsigned char> keepOut(static_cast<size_t>(numRules) * static_cast<size_t>(numActions), 0);
   TBasicConnections& in = *copy.GetConnections(TMirk::kConditionLayer, TMirk::kRuleLayer);
@@ -176,10 +251,12 @@ TMirk RulesNetwork(const TMirk& network, const TFaithfulRules& rules) {
     for (const TRuleCondition& c : rule.conditions) {
       if (c.node < 0 || c.node >= numConditions || !in.IsValid(c.node, rule.node)) misfit();
       keepIn[static_cast<size_t>(c.node) * static_cast<size_t>(numRules) + r] = 1;
+      *in.GetWeight(c.node, rule.node) = c.weight;
     }
     for (const TRuleConsequence& q : rule.consequences) {
       if (q.node < 0 || q.node >= numActions || !out.IsValid(rule.node, q.node)) misfit();
       keepOut[r * static_cast<size_t>(numActions) + static_cast<size_t>(q.node)] = 1;
+      *out.GetWeight(rule.node, q.node) = q.weight;
     }
   }
   const auto drop = [](TBasicConnections& set, int from, int to) {

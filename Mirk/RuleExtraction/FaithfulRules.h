@@ -29,20 +29,25 @@ struct MIRK_API TRuleThresholds {
   // largest size among the rule node's condition arcs, or at least
   // `conditionLevel`.
   double condition = 0.5;
-  double conditionLevel = 2.0;
+  double conditionLevel = 1.0;
   // A consequence arc shows when its size is at least `consequence` times
   // the largest among the rule node's consequence arcs.
-  double consequence = 0.5;
+  double consequence = 0.1;
   // A rule node shows when its largest consequence size is at least `rule`
   // times the largest consequence size of any rule node.
-  double rule = 0.1;
+  double rule = 0.05;
   // Sizes an arc must exceed besides (floors; one below 0 holds nothing
   // back).
   double minCondition = 0.0;
   double minConsequence = 0.0;
+  // Read each rule's condition weights balanced (BalancedConditions) rather
+  // than as stored: the same rule, with the offsets that the weak arcs of
+  // an input hold together moved onto one input.
+  bool balance = true;
 };
 
 // "input is MF" for a positive weight, "input is not MF" for a negative one.
+// The weight is the one the rule reads, balanced where the thresholds say.
 struct MIRK_API TRuleCondition {
   int input = 0;
   int mf = 0;    // within the input
@@ -80,6 +85,7 @@ struct MIRK_API TFaithfulRules {
   std::vector<TFaithfulRule> rules;  // in rule-node order
   int arcsShown = 0;                 // condition and consequence arcs of the rules
   int arcs = 0;                      // existing arcs of weight layers 2 and 3
+  int layerArcs = 0;                 // arcs those layers have unpruned: conditions x rules + rules x actions
 };
 
 // The rules of the network under the thresholds. A rule node shows when it
@@ -91,10 +97,23 @@ struct MIRK_API TFaithfulRules {
 // that does not follow the Mirk plan as TMirk::GetStructure refuses it.
 MIRK_API TFaithfulRules FaithfulRules(const TMirk& network, const TRuleThresholds& thresholds = {});
 
+// The condition weights of one rule node (weight layer 2, `rule`), one per
+// condition node (0 where no arc), rewritten so that the rule node's net
+// input stays the same for every input vector while fewer weights carry it:
+// an input's memberships add up to 1, so a number taken from each of the
+// weights of an input whose functions all have arcs into the rule and
+// added to each of another such input's changes nothing. Each such input
+// gives up its median weight, and their sum goes to the input that then
+// leaves the fewest arcs at or above half the rule's largest weight (the
+// most spread input of those). Without two such inputs the weights stay.
+MIRK_API std::vector<double> BalancedConditions(const TMirk& network, int rule);
+
 // The network the rules are: a copy of the network whose arcs of weight
 // layers 2 and 3 that the rules do not show are removed (weight 0.0, and
-// the arc itself where its set can remove arcs). The rules must be the
-// network's own (an arc they name that the network lacks is a TException,
+// the arc itself where its set can remove arcs), and whose arcs they show
+// carry the rules' weights (the balanced ones where they were read so; the
+// network computes the same as with the stored ones). The rules must be
+// the network's own (an arc they name that the network lacks is a TException,
 // "Rules do not fit the network", where "RulesNetwork").
 MIRK_API TMirk RulesNetwork(const TMirk& network, const TFaithfulRules& rules);
 
