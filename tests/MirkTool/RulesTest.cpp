@@ -12,9 +12,10 @@ namespace {
 
 TEST_F(MirkToolTest, RulesAreWrittenOneALineNumberedByRuleNode) {
   // The example's rule weights: conditions 2.2 to 4.19 (and a few below
-  // 0.1), consequences 2.49 to 4.5.
+  // 0.1), consequences 2.49 to 4.5. Balanced, rule 0's weak weights on
+  // InputA leave "not C" above the level.
   const std::string all =
-      "rule 0: if InputA is A and InputB is A then OutputA is A (\u2248 0.0473)\n"
+      "rule 0: if InputA is A and not C and InputB is A then OutputA is A (\u2248 0.0473)\n"
       "rule 1: if InputA is B and InputB is A then OutputA is B (\u2248 0.519)\n"
       "rule 2: if InputA is B and InputB is B then OutputA is B (\u2248 0.519)\n"
       "rule 3: if InputA is C then OutputA is C (\u2248 0.962)\n"
@@ -25,15 +26,15 @@ TEST_F(MirkToolTest, RulesAreWrittenOneALineNumberedByRuleNode) {
     std::string out;
   } cases[] = {
       {{"--threshold-out", "3.5"},
-       "rule 0: if InputA is A and InputB is A then OutputA is A (\u2248 0.0473)\n"
+       "rule 0: if InputA is A and not C and InputB is A then OutputA is A (\u2248 0.0473)\n"
        "rule 3: if InputA is C then OutputA is C (\u2248 0.962)\n"},
       {{"--rule-share", "0.8", "--condition-level", "4"},
        "rule 0: if InputA is A and InputB is A then OutputA is A (\u2248 0.0473)\n"
        "rule 3: if InputA is C then OutputA is C (\u2248 0.962)\n"},
-      // Every arc: a weak negative weight shows too.
-      {{"--all"},
-       "rule 0: if InputA is A and not C and InputB is A then OutputA is A (\u2248 0.0473)\n" +
-           all.substr(all.find("rule 1"))},
+      // As stored, the weak negative weight stays below a level of 2.
+      {{"--as-stored", "--condition-level", "2"},
+       "rule 0: if InputA is A and InputB is A then OutputA is A (\u2248 0.0473)\n" + all.substr(all.find("rule 1"))},
+      {{"--all"}, all},
       {{"--threshold", "4.5"}, ""},
       {{"--threshold", "-1", "--threshold-in", "4", "--rule-share", "1"},
        "rule 3: if InputA is C then OutputA is C (\u2248 0.962)\n"},
@@ -84,9 +85,9 @@ TEST_F(MirkToolTest, RulesAsJsonKeepTheClassicFieldsAndAddTheirOwn) {
                "      ]\n"
                "    }\n"
                "  ],\n"
-               "  \"arcs\": {\"shown\": 2, \"total\": 15},\n"
-               "  \"thresholds\": {\"condition_share\": 0.5, \"condition_level\": 2, \"consequence_share\": 0.5, "
-               "\"rule_share\": 1, \"condition_floor\": 0, \"consequence_floor\": 0}\n"
+               "  \"arcs\": {\"shown\": 2, \"total\": 15, \"unpruned\": 40},\n"
+               "  \"thresholds\": {\"condition_share\": 0.5, \"condition_level\": 1, \"consequence_share\": 0.1, "
+               "\"rule_share\": 1, \"condition_floor\": 0, \"consequence_floor\": 0, \"balanced\": true}\n"
                "}\n",
                "");
   const ProgramResult fidelity = Run({"rules", Fan(), "--threshold", "9", "--json", "--data", Data("mirk/fan.data")});
@@ -97,15 +98,25 @@ TEST_F(MirkToolTest, RulesAsJsonKeepTheClassicFieldsAndAddTheirOwn) {
 }
 
 TEST_F(MirkToolTest, RulesWithDataEndWithTheirFidelity) {
-  // Ten readings of the fan: 14 of the 15 rule arcs show.
-  const ProgramResult fan = Run({"rules", Fan(), "--data", Data("mirk/fan.data")});
-  EXPECT_EQ(fan.status, 0);
-  EXPECT_EQ(fan.err, "");
-  EXPECT_NE(fan.out.find("rule 4: if InputA is A and InputB is B then OutputA is B (\u2248 0.519)\n"
-                         "fidelity: rules RMSE 0.3063, network 0.2986, RMS difference 0.01245 "
-                         "(10 rows; rules show 14 of 15 rule arcs)\n"),
-            std::string::npos)
-      << fan.out;
+  // Ten readings of the fan, a pruned network: every one of its 15 rule
+  // arcs shows, so the rules are the network; as stored under a level of
+  // 2, 14 do.
+  for (const auto& [option, line] : {
+           std::pair{"--all", "fidelity: rules RMSE 0.2986, network 0.2986, RMS difference 0 "
+                              "(10 rows; rules show 15 of 15 rule arcs, 40 unpruned)\n"},
+           std::pair{"--as-stored", "fidelity: rules RMSE 0.3063, network 0.2986, RMS difference 0.01245 "
+                                    "(10 rows; rules show 14 of 15 rule arcs, 40 unpruned)\n"},
+       }) {
+    std::vector<std::string> args = {"rules", Fan(), "--data", Data("mirk/fan.data"), option};
+    if (std::string(option) == "--as-stored") args.insert(args.end(), {"--condition-level", "2"});
+    const ProgramResult fan = Run(args);
+    EXPECT_EQ(fan.status, 0);
+    EXPECT_EQ(fan.err, "");
+    EXPECT_NE(fan.out.find("rule 4: if InputA is A and InputB is B then OutputA is B (\u2248 0.519)\n" +
+                           std::string(line)),
+              std::string::npos)
+        << fan.out;
+  }
 
   // One-hot targets: accuracies, here of two rules that decide two classes.
   const std::string classes = Data("mirk/classes.mirk");

@@ -157,7 +157,7 @@ TEST_F(MirkToolTest, TrainLearnsTargetsInTheirOwnUnits) {
   }
   const ProgramResult rules = Run({"rules", net});
   ASSERT_EQ(rules.status, 0) << rules.err;
-  EXPECT_TRUE(std::regex_search(rules.out, std::regex("price is [a-z ]+ \\(≈ [1-9][0-9][0-9]\\)"))) << rules.out;
+  EXPECT_TRUE(std::regex_search(rules.out, std::regex("price (is [a-z ]+ \\(≈ |≈ )[1-9][0-9][0-9]"))) << rules.out;
 
   const std::string again = Path("again.mirk").string();
   const ProgramResult none =

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "Mirk/RuleExtraction/DefaultLabels.h"
 #include "Mirk/RuleExtraction/FaithfulRules.h"
 #include "Mirk/TMirk.h"
+#include "NeuralNets/TBasicConnections.h"
 #include "support/TestUtil.h"
 
 namespace mirk {
@@ -48,7 +50,12 @@ TFaithfulRule Rule(int node, const std::vector<int>& conditions, const std::vect
   return rule;
 }
 
-std::string Text(const TMirk& net, const TRuleThresholds& thresholds = {}) {
+// The sample's weights as stored, under thresholds the cases below were
+// worked out for.
+constexpr TRuleThresholds kStored{
+    .condition = 0.5, .conditionLevel = 2.0, .consequence = 0.5, .rule = 0.1, .balance = false};
+
+std::string Text(const TMirk& net, const TRuleThresholds& thresholds = kStored) {
   return FormatFaithfulRules(FaithfulRules(net, thresholds), *GenerateLabels(net));
 }
 
@@ -64,7 +71,7 @@ TEST(FaithfulRules, ShowWhatCarriesEachRuleNumberedByItsNode) {
                            "\n"
                            "rule 3: if InputA is B then OutputA " +
                            kApprox + " 0.425 [mixed: A, C]\n");
-  const TFaithfulRules rules = FaithfulRules(net);
+  const TFaithfulRules rules = FaithfulRules(net, kStored);
   EXPECT_EQ(rules.arcs, 32);  // every arc of a new network exists, at 0.0 or not
   EXPECT_EQ(rules.arcsShown, 9);
   const TFaithfulRule& first = rules.rules.at(0);
@@ -90,19 +97,80 @@ TEST(FaithfulRules, ThresholdsDecideWhatShows) {
     std::string text;
   } cases[] = {
       // Only rules 0 and 2 drive an action with at least 0.7 * 6.
-      {{.rule = 0.7},
+      {{.condition = 0.5, .conditionLevel = 2.0, .consequence = 0.5, .rule = 0.7, .balance = false},
        "rule 0: if InputA is C and not A and InputB is A then OutputA is C " + A("0.875") + " and not A " + A("0.125") +
            "\n" + rule2},
       // Every arc that is not 0.0; InputA's positive conditions join with "or".
-      {{.condition = 0.0, .conditionLevel = 0.0, .consequence = 0.0, .rule = 0.0},
+      {{.condition = 0.0, .conditionLevel = 0.0, .consequence = 0.0, .rule = 0.0, .balance = false},
        "rule 0: if InputA is B or C and not A and InputB is A then OutputA " + std::string(kApprox) +
            " 0.781 [mixed: not A, B, C]\n" + rule2 + "rule 3: if InputA is A or B then OutputA " + kApprox +
            " 0.425 [mixed: A, C]\n"},
       // Without the level, 3 is below half of 8; the floors drop more.
-      {{.conditionLevel = std::numeric_limits<double>::infinity(), .minCondition = 1.0, .minConsequence = 4.0},
+      {{.condition = 0.5,
+        .conditionLevel = std::numeric_limits<double>::infinity(),
+        .consequence = 0.5,
+        .rule = 0.1,
+        .minCondition = 1.0,
+        .minConsequence = 4.0,
+        .balance = false},
        "rule 0: if InputA is C and not A then OutputA is C " + A("0.875") + "\n" + rule2},
   };
   for (const auto& c : cases) EXPECT_EQ(Text(net, c.thresholds), c.text);
+}
+
+// Two inputs of three MFs, one rule: InputA weighs -3 on every function,
+// which only lowers the rule everywhere; InputB weighs 4 on B.
+TMirk OffsetNetwork() {
+  TMirk net(2, std::vector<int>{3, 3}, 1, std::vector<int>{2}, 1);
+  net.SetWeightLayer(4, std::vector<double>{0.0, 1.0});
+  for (int c = 0; c < 3; ++c) net.SetWeightValue(2, c, 0, -3.0);
+  net.SetWeightValue(2, 4, 0, 4.0);
+  net.SetWeightValue(3, 0, 1, 5.0);
+  return net;
+}
+
+TEST(FaithfulRules, BalancedWeightsMoveAnInputsOffsetOntoAnother) {
+  const TMirk net = OffsetNetwork();
+  EXPECT_EQ(Text(net), "rule 0: if InputA is not A and not B and not C and InputB is B then OutputA is B " +
+                           A("1") + "\n");
+  // The offset goes to InputB, where it leaves two large weights, not four.
+  EXPECT_EQ(BalancedConditions(net, 0), (std::vector<double>{0, 0, 0, -3, 1, -3}));
+  EXPECT_EQ(Text(net, {}), "rule 0: if InputB is B and not A and not C then OutputA is B " + A("1") + "\n");
+  EXPECT_TEXCEPTION(BalancedConditions(net, 1), "Invalid rule node", "Bad Parameter", "BalancedConditions");
+
+  // An input with a pruned arc cannot take or give an offset: with one
+  // input left, nothing moves.
+  TMirk pruned = OffsetNetwork();
+  pruned.GetConnections(TMirk::kConditionLayer, TMirk::kRuleLayer)->RemoveWeight(5, 0);
+  EXPECT_EQ(BalancedConditions(pruned, 0), (std::vector<double>{-3, -3, -3, 0, 4, 0}));
+}
+
+// Balanced weights compute what the stored ones do, with fewer arcs.
+TEST(FaithfulRules, BalancedWeightsKeepEveryRuleAsItWas) {
+  TMirk net(3, std::vector<int>{3, 2, 4}, 5, std::vector<int>{3}, 1);
+  std::uint32_t state = 12345;
+  const auto draw = [&] {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<double>(state >> 8) / (1 << 24) * 8.0 - 4.0;
+  };
+  for (int r = 0; r < 5; ++r) {
+    for (int c = 0; c < 9; ++c) net.SetWeightValue(2, c, r, draw());
+    for (int a = 0; a < 3; ++a) net.SetWeightValue(3, r, a, draw());
+  }
+  const TRuleThresholds every{0.0, 0.0, 0.0, 0.0};
+  const TFaithfulRules stored = FaithfulRules(net, {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, false});
+  const TFaithfulRules balanced = FaithfulRules(net, every);
+  EXPECT_EQ(stored.arcsShown, 5 * (9 + 3));
+  EXPECT_LE(balanced.arcsShown, stored.arcsShown - 5 * 2);  // a 0 in each input but one, each rule
+  TMirk whole(net);
+  TMirk rules = RulesNetwork(net, balanced);
+  for (int k = 0; k < 50; ++k) {
+    const std::vector<double> x{draw() / 4.0, draw() / 4.0, draw() / 4.0};
+    std::vector<double> a(1), b(1);
+    whole.Recall(x, a);
+    rules.Recall(x, b);
+    EXPECT_NEAR(a[0], b[0], 1e-12);
+  }
 }
 
 TEST(FaithfulRules, RefuseThresholdsOutOfRange) {
@@ -138,7 +206,7 @@ TEST(FaithfulRules, CentresReadWithThreeDigits) {
 
 TEST(FaithfulRules, RulesNetworkKeepsTheArcsShownAlone) {
   const TMirk net = SampleNetwork();
-  const TMirk rules = RulesNetwork(net, FaithfulRules(net));
+  const TMirk rules = RulesNetwork(net, FaithfulRules(net, kStored));
   bool exists = true;
   rules.WeightExists(2, 1, 0, exists);  // 1.5 into rule 0: not shown
   EXPECT_FALSE(exists);
@@ -152,14 +220,18 @@ TEST(FaithfulRules, RulesNetworkKeepsTheArcsShownAlone) {
   rules.GetWeightValue(2, 3, 0, weight);
   EXPECT_EQ(weight, 3.0);
 
-  // Every arc shown: the same network, output for output.
+  // Every arc shown: the same network, output for output; read balanced,
+  // the same up to rounding.
   TMirk whole(net);
-  TMirk all = RulesNetwork(net, FaithfulRules(net, {0.0, 0.0, 0.0, 0.0}));
+  TMirk all = RulesNetwork(net, FaithfulRules(net, {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, false}));
+  TMirk balanced = RulesNetwork(net, FaithfulRules(net, {0.0, 0.0, 0.0, 0.0}));
   for (const double x : {0.0, 0.3, 0.8, 1.0}) {
-    std::vector<double> a(1), b(1);
+    std::vector<double> a(1), b(1), c(1);
     whole.Recall(std::vector<double>{x, 1.0 - x}, a);
     all.Recall(std::vector<double>{x, 1.0 - x}, b);
+    balanced.Recall(std::vector<double>{x, 1.0 - x}, c);
     EXPECT_EQ(a, b) << x;
+    EXPECT_NEAR(a[0], c[0], 1e-12) << x;
   }
 
   TFaithfulRules foreign;
