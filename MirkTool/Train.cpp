@@ -50,6 +50,7 @@ struct TrainOptions {
   double initRange = 1.0;
   bool freeEnds = false;
   bool exact = false;
+  bool allArcs = false;
   TTrainOptions train;
   DataFileOptions files;
   TrainingColumns columns;
@@ -216,6 +217,9 @@ Action SetupTrain(CLI::App& command) {
       ->check(FiniteNumber(0.0, 1.0))
       ->excludes(validation)
       ->type_name("SHARE");
+  command.add_flag("--all-arcs", o->allArcs,
+                   "Keep every rule arc; by default the arcs that carry least are removed while the validation "
+                   "error stays within 10%, so that the rules show what the network computes");
   command
       .add_option("--method", o->method,
                   "lbfgs (full batch, default), adam (mini-batches) or marquardt (Levenberg-Marquardt, squares)")
@@ -365,6 +369,7 @@ Action SetupTrain(CLI::App& command) {
     select.holdout = 0.0;  // held out above, where the summary sees the rows
     select.heldOut = whole != nullptr;
     select.initRange = o->initRange;
+    select.readable = !o->allArcs;
     if (training.plan) {
       const TCsvPlan& plan = *training.plan;
       select.fitShape = [&plan](TMirkShape& s) { FitShapeToPlan(s, plan); };

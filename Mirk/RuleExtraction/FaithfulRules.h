@@ -29,7 +29,7 @@ struct MIRK_API TRuleThresholds {
   // largest size among the rule node's condition arcs, or at least
   // `conditionLevel`.
   double condition = 0.5;
-  double conditionLevel = 1.0;
+  double conditionLevel = 0.5;
   // A consequence arc shows when its size is at least `consequence` times
   // the largest among the rule node's consequence arcs.
   double consequence = 0.1;

@@ -92,7 +92,7 @@ class _MirkEstimator(BaseEstimator):
 
     def __init__(self, shape=None, *, method="lbfgs", error=None, epochs=3000, patience=100, restarts=1,
                  holdout=0.2, learning_rate=0.01, batch=32, memory=10, init_range=1.0, penalty=None,
-                 free_ends=False, exact=False, random_state=None, n_jobs=None):
+                 free_ends=False, exact=False, all_arcs=False, random_state=None, n_jobs=None):
         self.shape = shape
         self.method = method
         self.error = error
@@ -107,6 +107,7 @@ class _MirkEstimator(BaseEstimator):
         self.penalty = penalty
         self.free_ends = free_ends
         self.exact = exact
+        self.all_arcs = all_arcs
         self.random_state = random_state
         self.n_jobs = n_jobs
 
@@ -124,7 +125,8 @@ class _MirkEstimator(BaseEstimator):
             X, Y, shape=shape, method=self.method, error=error, epochs=self.epochs, patience=self.patience,
             restarts=self.restarts, seed=_seed(self.random_state), holdout=float(self.holdout),
             learning_rate=self.learning_rate, batch=self.batch, memory=self.memory, init_range=self.init_range,
-            penalty=self.penalty, free_ends=self.free_ends, exact=self.exact, threads=_threads(self.n_jobs))
+            penalty=self.penalty, free_ends=self.free_ends, exact=self.exact, threads=_threads(self.n_jobs),
+            all_arcs=bool(self.all_arcs))
         self.penalty_ = summary["penalty"]
         self.train_error_ = summary["train_error"]
         # A network trained again on every row has nothing left to validate on.
@@ -210,8 +212,9 @@ class MirkRegressor(RegressorMixin, _MirkEstimator):
     rows), learning_rate and batch (adam), memory (L-BFGS), init_range,
     penalty (such as "(LWF :LEARNINGRATE 1 :FORGETTINGRATE 0.02)"; None: a
     weight decay chosen for the data, penalty_ tells which), free_ends,
-    exact; random_state seeds every draw (an integer is `mirk train`'s
-    --seed). n_jobs: the threads fit and predict share the rows out to
+    exact, all_arcs (keep every rule arc; by default those that carry
+    least go while validation allows); random_state seeds every draw (an
+    integer is `mirk train`'s --seed). n_jobs: the threads fit and predict share the rows out to
     (None one, -1 every core this process may use); every count gives the
     same bits.
 

@@ -138,10 +138,10 @@ PYBIND11_MODULE(_core, m) {
          const std::optional<InArray>& yValidation, std::optional<mirk::python::ShapeCounts> shape, std::string method,
          std::string error, int epochs, int patience, int restarts, std::uint32_t seed, double holdout,
          double learningRate, int batch, int memory, double initRange, std::optional<std::string> penalty,
-         bool freeEnds, bool exact, int threads) {
+         bool freeEnds, bool exact, int threads, bool allArcs) {
         mirk::python::TrainSettings s{std::move(shape), std::move(method), std::move(error), epochs, patience,
                                       restarts, seed, holdout, learningRate, batch, memory, initRange,
-                                      std::move(penalty), freeEnds, exact, threads};
+                                      std::move(penalty), freeEnds, exact, threads, allArcs};
         return mirk::python::Train(x, y, xValidation, yValidation, s);
       },
       py::arg("X"), py::arg("Y"), py::arg("X_validation") = py::none(), py::arg("Y_validation") = py::none(),
@@ -149,9 +149,9 @@ PYBIND11_MODULE(_core, m) {
       py::arg("epochs") = 3000, py::arg("patience") = 100, py::arg("restarts") = 1, py::arg("seed") = 1,
       py::arg("holdout") = 0.2, py::arg("learning_rate") = 0.01, py::arg("batch") = 32, py::arg("memory") = 10,
       py::arg("init_range") = 1.0, py::arg("penalty") = py::none(), py::arg("free_ends") = false,
-      py::arg("exact") = false, py::arg("threads") = 1,
+      py::arg("exact") = false, py::arg("threads") = 1, py::arg("all_arcs") = false,
       "Trains a network for rows X and targets Y as `mirk train` does with the same options: shape "
       "(input_mf, rules, output_mf) or None to choose it, penalty or None for a decay chosen for the data, "
-      "holdout the share of rows that validates when no validation rows are given; returns (network, "
-      "summary).");
+      "holdout the share of rows that validates when no validation rows are given, all_arcs to keep "
+      "every rule arc; returns (network, summary).");
 }

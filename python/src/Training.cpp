@@ -77,6 +77,7 @@ py::tuple Train(const InArray& x, const InArray& y, const std::optional<InArray>
     select.shape = TMirkShape{inputMF, rules, outputMF};
   }
   select.initRange = s.initRange;
+  select.readable = !s.allArcs;
   // Held out before selection, as `mirk train` does: new networks spread
   // their centres over the rows they train on.
   select.holdout = 0.0;
@@ -102,6 +103,7 @@ py::tuple Train(const InArray& x, const InArray& y, const std::optional<InArray>
   summary["train_rows"] = report.trainRows;
   summary["validation_rows"] = report.validationRows;
   summary["refitted"] = report.refitted;
+  summary["arcs_removed"] = report.arcsRemoved;
   summary["best_restart"] = result.bestRestart;
   summary["best_epoch"] = result.bestEpoch;
   summary["train_error"] = result.trainError;

@@ -34,6 +34,7 @@ struct TrainSettings {
   bool freeEnds = false;
   bool exact = false;
   int threads = 1;  // the same network on every count
+  bool allArcs = false;  // keep every rule arc
 };
 
 // Returns (Network, summary), the network as `mirk train` writes it for

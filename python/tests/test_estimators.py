@@ -62,17 +62,20 @@ def test_held_out_rows_validate_unless_too_few(iris):
     assert mirk.MirkClassifier(**FAST).fit(X[::4], species[::4]).validation_error_ is None
 
 
-@pytest.mark.parametrize("estimator, data", [(mirk.MirkRegressor, "houses"), (mirk.MirkClassifier, "iris")])
-def test_defaults_train_the_network_of_mirk_train(tmp_path, mirk_cli, request, estimator, data):
+@pytest.mark.parametrize("estimator, data, all_arcs", [(mirk.MirkRegressor, "houses", False),
+                                                       (mirk.MirkClassifier, "iris", False),
+                                                       (mirk.MirkClassifier, "iris", True)])
+def test_defaults_train_the_network_of_mirk_train(tmp_path, mirk_cli, request, estimator, data, all_arcs):
     """With no options but the seed, fit chooses what the command chooses
-    for the same rows (those held out, the shape, the decay) and gives the
-    network it writes."""
+    for the same rows (those held out, the shape, the decay, the rule arcs
+    removed) and gives the network it writes."""
     X, y = request.getfixturevalue(data)
     frame = pd.DataFrame(X, columns=[f"x{i}" for i in range(X.shape[1])]).assign(y=y)
     frame.to_csv(tmp_path / "rows.csv", index=False, float_format="%.17g")
     subprocess.run([mirk_cli, "train", str(tmp_path / "rows.csv"), "--target", "y", "--seed", "7",
-                    "-o", str(tmp_path / "cli.mirk")], check=True, capture_output=True)
-    model = estimator(random_state=7).fit(X, y)
+                    "-o", str(tmp_path / "cli.mirk")] + (["--all-arcs"] if all_arcs else []),
+                   check=True, capture_output=True)
+    model = estimator(random_state=7, all_arcs=all_arcs).fit(X, y)
     assert model.network_.to_text() == (tmp_path / "cli.mirk").read_text()
     assert model.validation_error_ is not None and model.penalty_.startswith("(QUADPENALTY")
     # Five functions per output chosen for squares, two per class.

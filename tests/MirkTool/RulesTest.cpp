@@ -86,7 +86,7 @@ TEST_F(MirkToolTest, RulesAsJsonKeepTheClassicFieldsAndAddTheirOwn) {
                "    }\n"
                "  ],\n"
                "  \"arcs\": {\"shown\": 2, \"total\": 15, \"unpruned\": 40},\n"
-               "  \"thresholds\": {\"condition_share\": 0.5, \"condition_level\": 1, \"consequence_share\": 0.1, "
+               "  \"thresholds\": {\"condition_share\": 0.5, \"condition_level\": 0.5, \"consequence_share\": 0.1, "
                "\"rule_share\": 1, \"condition_floor\": 0, \"consequence_floor\": 0, \"balanced\": true}\n"
                "}\n",
                "");

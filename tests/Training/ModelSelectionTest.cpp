@@ -17,6 +17,7 @@
 #include "FileHandler/NetworkFile.h"
 #include "FileHandler/NetworkWriter.h"
 #include "KQmessage/KQML.h"
+#include "Mirk/RuleExtraction/FaithfulRules.h"
 #include "Mirk/TMirk.h"
 #include "NeuralNets/Random.h"
 
@@ -254,6 +255,37 @@ TEST(SelectMirk, RefitsClassesOnEveryRowOnlyWhenTheirRowsWereHeldOut) {
   squares.train.epochs = 60;
   squares.refit = 1.25;
   EXPECT_FALSE(SelectMirk(*Product(), nullptr, squares).report.refitted);
+}
+
+// The product of two inputs beside a third that carries nothing: the rule
+// arcs that carry least go while the validation loss stays within 10% of
+// the whole network's, and the rules then say what the network computes.
+TEST(SelectMirk, RemovesTheRuleArcsThatCarryLeastWhileValidationAllows) {
+  auto data = std::make_unique<Data>(100, 3, 1, false);
+  std::uint32_t state = 7;
+  for (int i = 0; i < 10; ++i) {
+    for (int j = 0; j < 10; ++j) {
+      state = state * 1664525u + 1013904223u;
+      const double a = i / 9.0, b = j / 9.0, noise = static_cast<double>(state >> 8) / (1 << 24);
+      data->AppendRow(std::vector<double>{a, noise, b}, std::vector<double>{0.1 + 0.8 * a * b});
+    }
+  }
+  TSelectOptions options;
+  options.train.epochs = 300;
+  options.readable = false;
+  const TSelection whole = SelectMirk(*data, nullptr, options);
+  const TFaithfulRules all = FaithfulRules(*whole.network, {0.0, 0.0, 0.0, 0.0, -1.0, -1.0, false});
+  EXPECT_EQ(whole.report.arcsRemoved, 0);
+  EXPECT_EQ(all.arcs, all.layerArcs);
+
+  options.readable = true;
+  const TSelection readable = SelectMirk(*data, nullptr, options);
+  EXPECT_EQ(readable.report.shape.rules, whole.report.shape.rules);
+  EXPECT_EQ(readable.report.arcsBefore, all.arcs);
+  EXPECT_GT(readable.report.arcsRemoved, 0);
+  const TFaithfulRules kept = FaithfulRules(*readable.network, {0.0, 0.0, 0.0, 0.0, -1.0, -1.0, false});
+  EXPECT_EQ(kept.arcs, all.arcs - readable.report.arcsRemoved);
+  EXPECT_LE(readable.report.result.validationError, std::sqrt(1.1) * whole.report.result.validationError * (1 + 1e-6));
 }
 
 }  // namespace
