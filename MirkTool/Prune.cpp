@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "Mirk/RuleExtraction/FaithfulRules.h"
 #include "Mirk/RuleExtraction/ReadableLabels.h"
 #include "Mirk/TMirk.h"
 #include "MirkTool/Inputs.h"
@@ -22,6 +23,7 @@ struct PruneOptions {
   std::string output;
   std::string labels;
   double threshold = 0.05;
+  bool asStored = false;
 };
 
 }  // namespace
@@ -35,6 +37,8 @@ Action SetupPrune(CLI::App& command) {
                   "Remove trainable rule arcs whose weight is below X in size (default 0.05)")
       ->check(FiniteNumber(0.0))
       ->type_name("X");
+  command.add_flag("--as-stored", o->asStored,
+                   "Compare the condition weights as stored, not balanced as mirk rules reads them");
   command.add_option("--labels", o->labels, "Label file naming the network's parts (default: the one beside NET)")
       ->type_name("FILE");
   command.footer(
@@ -42,10 +46,15 @@ Action SetupPrune(CLI::App& command) {
       "removed (frozen arcs stay), then every rule node left without an arc to an action.\n"
       "Training with forgetting, --penalty \"(LWF :LEARNINGRATE l :FORGETTINGRATE f)\", drives\n"
       "the weights of useless arcs to zero first. One line on standard output tells what went.\n"
-      "The network's names go with it into the label file beside the new network.");
+      "The network's names go with it into the label file beside the new network. The\n"
+      "condition weights are first stored balanced, as mirk rules reads them (the network\n"
+      "computes the same), so that an arc goes when the rules show it as weak.");
   return [o] {
     const std::unique_ptr<TMirk> network = LoadMirkNetwork(o->network);
-    const TPruneCount count = AboutFile(o->network, nullptr, [&] { return PruneMirk(*network, o->threshold); });
+    const TPruneCount count = AboutFile(o->network, nullptr, [&] {
+      if (!o->asStored) BalanceConditions(*network);
+      return PruneMirk(*network, o->threshold);
+    });
     const StoredLabels names = FindLabels(o->labels, o->network, *network);
     WriteNetworkWithLabels(o->output, *network, *ReadableLabels(*network, names.labels.get()));
     WriteOutput("-", "pruned: " + std::to_string(count.arcs) + " arcs, " + std::to_string(count.rules) + " rules\n");

@@ -38,9 +38,9 @@ constexpr int kFewestRows = 50;
 constexpr int kFewestPerClass = 2;
 // Removing rule arcs for readable rules: the share of the arcs left that a
 // round removes at first, the least share tried, and the most rounds.
-constexpr double kFirstShare = 0.3;
+constexpr double kFirstShare = 0.2;
 constexpr double kLeastShare = 0.05;
-constexpr int kMostRounds = 12;
+constexpr int kMostRounds = 20;
 // How much more validation loss readable rules may cost.
 constexpr double kReadableLoss = 1.1;
 

@@ -111,13 +111,13 @@ struct MIRK_API TSelection {
 // was (train.epochs, train.patience, the last pass's decay), so that the
 // rules printed show nearly every arc the network keeps. Each round takes
 // the rule-layer weights balanced (BalancedConditions, which drops arcs it
-// balances to 0) and removes the weakest 30% of the arcs left, weakest by
+// balances to 0) and removes the weakest 20% of the arcs left, weakest by
 // what an arc can add to an action's net input (a consequence weight; a
 // condition weight times a quarter of its rule's largest consequence
 // weight); a round is kept while the validation loss (the mean square the
 // shapes are chosen by) stays within 10% of the whole network's, and one
 // that loses more is tried again with half the share, down to 5%, in at
-// most 12 rounds.
+// most 20 rounds.
 //
 // With options.refit, classes whose validation rows were held out of the
 // training rows then train again from the start on every row.

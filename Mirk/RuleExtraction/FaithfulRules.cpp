@@ -26,6 +26,7 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 struct TArc {
   int node;  // the condition node (into a rule) or the action node (out of it)
   double weight;
+  bool frozen = false;  // training may not change it, nor may balancing
 };
 
 // The arcs of one rule node that exist, in and out.
@@ -66,7 +67,7 @@ TPlan ReadPlan(const TMirk& network) {
   for (int r = 0; r < plan.numRules; ++r) {
     TRuleArcs& arcs = plan.arcs[static_cast<size_t>(r)];
     for (int c = 0; c < numConditions; ++c) {
-      if (in.IsValid(c, r)) arcs.in.push_back({c, *in.GetWeight(c, r)});
+      if (in.IsValid(c, r)) arcs.in.push_back({c, *in.GetWeight(c, r), !in.IsTrainable(c, r)});
     }
     for (int a = 0; a < numActions; ++a) {
       if (out.IsValid(r, a)) arcs.out.push_back({a, *out.GetWeight(r, a)});
@@ -150,7 +151,7 @@ void BalanceArcs(std::vector<TArc>& in, const std::vector<int>& inputOf) {
   std::vector<unsigned char> has(inputOf.size(), 0);
   for (const TArc& arc : in) {
     weights[static_cast<size_t>(arc.node)] = arc.weight;
-    has[static_cast<size_t>(arc.node)] = 1;
+    has[static_cast<size_t>(arc.node)] = arc.frozen ? 0 : 1;
   }
   Balance(weights, has, inputOf);
   for (TArc& arc : in) arc.weight = weights[static_cast<size_t>(arc.node)];
@@ -232,6 +233,16 @@ std::vector<double> BalancedConditions(const TMirk& network, int rule) {
   std::vector<double> weights(plan.conditionInput.size(), 0.0);
   for (const TArc& arc : in) weights[static_cast<size_t>(arc.node)] = arc.weight;
   return weights;
+}
+
+void BalanceConditions(TMirk& network) {
+  TPlan plan = ReadPlan(network);
+  TBasicConnections& in = *network.GetConnections(TMirk::kConditionLayer, TMirk::kRuleLayer);
+  for (int r = 0; r < plan.numRules; ++r) {
+    std::vector<TArc>& arcs = plan.arcs[static_cast<size_t>(r)].in;
+    BalanceArcs(arcs, plan.conditionInput);
+    for (const TArc& arc : arcs) *in.GetWeight(arc.node, r) = arc.weight;
+  }
 }
 
 TMirk RulesNetwork(const TMirk& network, const TFaithfulRules& rules) {

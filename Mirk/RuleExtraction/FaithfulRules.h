@@ -101,12 +101,15 @@ MIRK_API TFaithfulRules FaithfulRules(const TMirk& network, const TRuleThreshold
 // condition node (0 where no arc), rewritten so that the rule node's net
 // input stays the same for every input vector while fewer weights carry it:
 // an input's memberships add up to 1, so a number taken from each of the
-// weights of an input whose functions all have arcs into the rule and
-// added to each of another such input's changes nothing. Each such input
+// weights of an input whose functions all have trainable arcs into the
+// rule and added to each of another such input's changes nothing. Each such input
 // gives up its median weight, and their sum goes to the input that then
 // leaves the fewest arcs at or above half the rule's largest weight (the
 // most spread input of those). Without two such inputs the weights stay.
 MIRK_API std::vector<double> BalancedConditions(const TMirk& network, int rule);
+// Stores every rule node's condition weights balanced: the network computes
+// the same, and its weights are those the rules read.
+MIRK_API void BalanceConditions(TMirk& network);
 
 // The network the rules are: a copy of the network whose arcs of weight
 // layers 2 and 3 that the rules do not show are removed (weight 0.0, and

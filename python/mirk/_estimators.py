@@ -159,10 +159,11 @@ class _MirkEstimator(BaseEstimator):
         return {"inputs": [_core.encode_name(n) for n in self._input_names()], "outputs": self._output_tokens()}
 
     def rules(self, threshold=0.0):
-        """The rules of the network, one text a rule, in the names of the
-        columns and classes, membership functions named by the order of
-        their centres: "if petal length is high then species=virginica is
-        yes (0.83)"."""
+        """The rules of the network as `mirk rules` prints them, one text a
+        rule, in the names of the columns and classes, membership functions
+        named by the order of their centres: "rule 3: if petal length is
+        high then species=virginica is yes (≈ 1)". Arcs of weight at most
+        threshold in size are left out."""
         check_is_fitted(self)
         return self.network_.rules(self._tokens(), threshold)
 

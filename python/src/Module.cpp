@@ -106,7 +106,8 @@ PYBIND11_MODULE(_core, m) {
             return n.RuleTexts(names ? std::optional<Names>(NamesFrom(*names)) : std::nullopt, threshold);
           },
           py::arg("names") = py::none(), py::arg("threshold") = 0.0,
-          "The rules the library extracts, one text a rule: in the readable names of names (as for "
+          "The rules as `mirk rules` prints them, one text a rule (the network's weights read balanced, "
+          "arcs of weight at most threshold left out): in the readable names of names (as for "
           "readable_names), or the default names (InputA, ..., A, B, ...) without them.")
       .def(
           "readable_names",

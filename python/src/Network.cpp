@@ -5,20 +5,16 @@
 #include <sstream>
 #include <utility>
 
-#include "Common/NumberText.h"
 #include "FileHandler/LabelFile.h"
 #include "FileHandler/NetworkFile.h"
 #include "FileHandler/NetworkWriter.h"
-#include "KQmessage/KQML.h"
 #include "Mirk/RuleExtraction/DefaultLabels.h"
+#include "Mirk/RuleExtraction/FaithfulRules.h"
 #include "Mirk/RuleExtraction/ReadableLabels.h"
-#include "Mirk/RuleExtraction/RuleText.h"
 #include "Mirk/RuleExtraction/TMirkLabel.h"
-#include "Mirk/RuleExtraction/TMirkRule.h"
 #include "Mirk/WeightFlags.h"
 #include "MirkTool/OnnxModel.h"
 #include "NeuralNets/ArrayRecall.h"
-#include "RuleObject/RuleObject.h"
 
 namespace mirk::python {
 
@@ -226,15 +222,12 @@ Names Network::ReadableNames(const Names& given) const {
 std::vector<std::string> Network::RuleTexts(const std::optional<Names>& given, double threshold) const {
   const std::unique_ptr<TMirkLabel> labels =
       given ? DecodedLabels(*ReadableLabels(*network_, Given(*network_, *given).get())) : GenerateLabels(*network_);
-  auto parameters = std::make_unique<TKQstructure>("parameters");
-  std::string text;
-  AppendShortest(text, threshold);
-  parameters->SetString("threshold", text);
-  std::unique_ptr<TFuzzyRuleSet> ruleSet;
-  TMirkRule::ExtractRules(*network_, ruleSet, std::move(parameters), labels.get());
+  TRuleThresholds thresholds;
+  thresholds.minCondition = thresholds.minConsequence = threshold;
   std::vector<std::string> texts;
-  const int count = ruleSet->Rules != nullptr ? ruleSet->Rules->GetNumRules() : 0;
-  for (int i = 0; i < count; ++i) texts.push_back(FormatRule(*ruleSet, ruleSet->Rules->GetRule(i)));
+  for (const TFaithfulRule& rule : FaithfulRules(*network_, thresholds).rules) {
+    texts.push_back(FormatFaithfulRule(rule, *labels));
+  }
   return texts;
 }
 

@@ -12,6 +12,7 @@
 #include "Mirk/TMirk.h"
 #include "NeuralNets/TBasicConnections.h"
 #include "support/TestUtil.h"
+#include "Training/MirkPruning.h"
 
 namespace mirk {
 namespace {
@@ -143,6 +144,32 @@ TEST(FaithfulRules, BalancedWeightsMoveAnInputsOffsetOntoAnother) {
   TMirk pruned = OffsetNetwork();
   pruned.GetConnections(TMirk::kConditionLayer, TMirk::kRuleLayer)->RemoveWeight(5, 0);
   EXPECT_EQ(BalancedConditions(pruned, 0), (std::vector<double>{-3, -3, -3, 0, 4, 0}));
+}
+
+// Stored balanced, the weights that pruning weighs are those the rules
+// read: the arcs that go are ones the rules never showed, and the network
+// computes what it did.
+TEST(FaithfulRules, PruningBalancedWeightsKeepsTheRulesAsTheyRead) {
+  TMirk net = OffsetNetwork();
+  const TMirk before(net);
+  const std::string text = Text(net, {});
+  BalanceConditions(net);
+  EXPECT_EQ(net.GetWeightLayer(2), (std::vector<double>{0, 0, 0, -3, 1, -3}));
+  const TPruneCount count = PruneMirk(net, 1.0);
+  EXPECT_EQ(count.arcs, 4);  // InputA's three and the consequence of weight 0
+  EXPECT_EQ(Text(net, {}), text);
+  for (const double x : {0.0, 0.25, 0.6, 1.0}) {
+    std::vector<double> a(1), b(1);
+    TMirk(before).Recall(std::vector<double>{x, 1.0 - x}, a);
+    net.Recall(std::vector<double>{x, 1.0 - x}, b);
+    EXPECT_NEAR(a[0], b[0], 1e-12) << x;
+  }
+  // Pruned as stored, InputB's zeros go instead, and the rule shows four
+  // conditions where it showed three.
+  TMirk stored = OffsetNetwork();
+  PruneMirk(stored, 1.0);
+  EXPECT_EQ(Text(stored, {}),
+            "rule 0: if InputA is not A and not B and not C and InputB is B then OutputA is B " + A("1") + "\n");
 }
 
 // Balanced weights compute what the stored ones do, with fewer arcs.
