@@ -108,7 +108,7 @@ def test_pickle_ships_the_network_as_its_text(fan):
 
 
 def test_rules_and_label_files_in_the_names_given(fan):
-    assert fan.rules()[0].startswith("if InputA is A and InputB is A then OutputA is A")
+    assert fan.rules()[0].startswith("rule 0: if InputA is A and InputB is not A and not B then OutputA is A")
     names = {"inputs": [_core.encode_name("temperature (°C)"), "humidity"], "outputs": ["fan%20speed"]}
     assert names["inputs"][0] == "temperature%20(%C2%B0C)"
     # Membership functions named by the order of their centres: cold, mild,
@@ -117,7 +117,8 @@ def test_rules_and_label_files_in_the_names_given(fan):
     assert readable["inputs"] == ["temperature (°C)", "humidity"] and readable["outputs"] == ["fan speed"]
     assert readable["conditions"] == ["low", "medium", "high", "low", "high"]
     assert readable["actions"] == ["low", "medium", "high"]
-    assert fan.rules(names)[0].startswith("if temperature (°C) is low and humidity is low then fan speed is low")
+    assert fan.rules(names)[0].startswith("rule 0: if temperature (°C) is low and humidity is not low and not high "
+                                          "then fan speed is low")
     tokens = fan.read_label_text(fan.label_text(names))
     assert tokens["inputs"] == names["inputs"] and tokens["conditions"][1] == "medium"
     with pytest.raises(ValueError, match="the network has 2 inputs, 1 names were given"):
