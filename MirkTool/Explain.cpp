@@ -5,9 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <memory>
-#include <numeric>
 #include <string>
 #include <vector>
 
@@ -15,9 +13,10 @@
 #include "FileHandler/CsvNames.h"
 #include "FileHandler/CsvPlan.h"
 #include "Mirk/Explain.h"
+#include "Mirk/RuleExtraction/DefaultLabels.h"
+#include "Mirk/RuleExtraction/FaithfulRules.h"
 #include "Mirk/RuleExtraction/ReadableLabels.h"
 #include "Mirk/TMirk.h"
-#include "Mirk/WeightFlags.h"
 #include "MirkTool/CommandError.h"
 #include "MirkTool/CsvInput.h"
 #include "MirkTool/DataFiles.h"
@@ -31,12 +30,6 @@ namespace mirk::tool {
 namespace {
 
 constexpr int kStretch = 4096;
-// A condition or consequence is part of a rule when its weight is at
-// least this share of the largest of its kind in the rule, in size; a
-// condition also when its weight reaches kLevel, which moves the rule's
-// sigmoid far enough to matter whatever the others weigh.
-constexpr double kShare = 0.5;
-constexpr double kLevel = 2.0;
 
 struct ExplainOptions {
   std::string network;
@@ -50,123 +43,79 @@ struct ExplainOptions {
 
 std::string Figure(double value) { return FormatGeneral(value, 3); }
 
-// One clause of a rule: a condition or consequence node and its weight.
-struct Clause {
-  int node;
-  double weight;
-};
-
-// What the network is made of, read once: the parts' names (decoded), the
-// variable of each condition and action, and each rule's clauses.
+// The rules as mirk rules shows them, by rule node, with what each
+// condition holds on a row.
 class RuleBook {
  public:
   RuleBook(const TMirk& network, const TMirkLabel& labels) : labels_(labels) {
     int inputs, conditions, rules, actions, outputs;
     std::vector<int> inputMF, outputMF;
     network.GetStructure(inputs, conditions, inputMF, rules, actions, outputMF, outputs);
-    for (int i = 0; i < inputs; ++i) {
-      for (int j = 0; j < inputMF[i]; ++j) partner_.push_back(inputMF[i] != 2 ? -1 : Node(inputOf_.size(), j));
-      inputOf_.insert(inputOf_.end(), static_cast<std::size_t>(inputMF[i]), i);
-    }
-    for (int k = 0; k < outputs; ++k) {
-      for (int j = 0; j < outputMF[k]; ++j) actionPartner_.push_back(outputMF[k] != 2 ? -1 : Node(outputOf_.size(), j));
-      outputOf_.insert(outputOf_.end(), static_cast<std::size_t>(outputMF[k]), k);
-    }
-    const std::vector<double> in = network.GetWeightLayer(2);
-    const std::vector<double> out = network.GetWeightLayer(3);
-    const std::vector<unsigned char> inExists = GetWeightFlags(network, 2).exists;
-    const std::vector<unsigned char> outExists = GetWeightFlags(network, 3).exists;
-    if_.resize(static_cast<std::size_t>(rules));
-    then_.resize(static_cast<std::size_t>(rules));
-    for (int r = 0; r < rules; ++r) {
-      // For each input, its condition of the largest weight in size.
-      std::vector<Clause> strongest(static_cast<std::size_t>(inputs), Clause{-1, 0.0});
-      for (int c = 0; c < conditions; ++c) {
-        const std::size_t at = static_cast<std::size_t>(c) * static_cast<std::size_t>(rules) + static_cast<std::size_t>(r);
-        const double w = in[at];
-        Clause& best = strongest[static_cast<std::size_t>(inputOf_[static_cast<std::size_t>(c)])];
-        if (inExists[at] && w != 0.0 && (best.node < 0 || std::fabs(w) > std::fabs(best.weight))) best = {c, w};
-      }
-      if_[static_cast<std::size_t>(r)] = Kept(strongest, kLevel);
-      std::vector<Clause> consequences;
-      for (int a = 0; a < actions; ++a) {
-        const std::size_t at = static_cast<std::size_t>(r) * static_cast<std::size_t>(actions) + static_cast<std::size_t>(a);
-        if (outExists[at] && out[at] != 0.0) consequences.push_back({a, out[at]});
-      }
-      then_[static_cast<std::size_t>(r)] = Kept(consequences, std::numeric_limits<double>::infinity());
-      double reach = 0.0;
-      for (const Clause& q : consequences) reach = std::max(reach, std::fabs(q.weight));
-      reach_.push_back(reach);
+    rules_.resize(static_cast<std::size_t>(rules));
+    reach_.assign(static_cast<std::size_t>(rules), 0.0);
+    for (TFaithfulRule& rule : FaithfulRules(network).rules) {
+      const auto r = static_cast<std::size_t>(rule.node);
+      for (const TRuleConsequence& q : rule.consequences) reach_[r] = std::max(reach_[r], std::fabs(q.weight));
+      rules_[r] = std::move(rule);
     }
   }
 
-  int Rules() const { return static_cast<int>(if_.size()); }
+  int Rules() const { return static_cast<int>(rules_.size()); }
   // How far the rule moves the actions when it fires fully: its largest
-  // consequence weight in size (0 for a rule that drives nothing).
+  // consequence weight shown in size (0 for a rule not shown).
   double Reach(int rule) const { return reach_[static_cast<std::size_t>(rule)]; }
 
   // "if petal width is short (0.92) and sepal width is not low (0.7) then
-  // species=setosa is yes": each condition's membership on this row, or
-  // 1 - membership for a negated one. Of two functions, which sum to 1
-  // everywhere, "not one" is the other.
+  // species=setosa is yes": the clauses of mirk rules, each condition with
+  // its membership on this row, or 1 - membership for a negated one.
   std::string Text(int rule, const std::vector<double>& memberships) const {
-    std::string text;
-    for (const Clause& c : Plain(if_[static_cast<std::size_t>(rule)], partner_)) {
-      const double m = memberships[static_cast<std::size_t>(c.node)];
-      text += text.empty() ? "if " : " and ";
-      text += std::string(labels_.GetInputName(inputOf_[static_cast<std::size_t>(c.node)])) +
-              (c.weight < 0 ? " is not " : " is ") + labels_.GetConditionName(c.node) + " (" +
-              Figure(c.weight < 0 ? 1.0 - m : m) + ")";
+    const TFaithfulRule& shown = rules_[static_cast<std::size_t>(rule)];
+    std::string text = "if ";
+    if (shown.conditions.empty()) text += "true";
+    for (std::size_t i = 0; i < shown.conditions.size();) {
+      const int input = shown.conditions[i].input;
+      std::size_t end = i;
+      while (end < shown.conditions.size() && shown.conditions[end].input == input) ++end;
+      if (i > 0) text += " and ";
+      text += NameOfInput(labels_, input) + " is ";
+      bool first = true;
+      for (const bool positive : {true, false}) {
+        for (std::size_t k = i; k < end; ++k) {
+          const TRuleCondition& c = shown.conditions[k];
+          if ((c.weight > 0.0) != positive) continue;
+          const double m = memberships[static_cast<std::size_t>(c.node)];
+          text += first ? "" : positive ? " or " : " and ";
+          text += (positive ? "" : "not ") + NameOfCondition(labels_, c.node) + " (" + Figure(positive ? m : 1.0 - m) +
+                  ")";
+          first = false;
+        }
+      }
+      i = end;
     }
-    const std::vector<Clause> consequences = Plain(then_[static_cast<std::size_t>(rule)], actionPartner_);
-    for (std::size_t k = 0; k < consequences.size(); ++k) {
-      const Clause& q = consequences[k];
-      text += k == 0 ? (text.empty() ? "then " : " then ") : " and ";
-      text += std::string(labels_.GetOutputName(outputOf_[static_cast<std::size_t>(q.node)])) +
-              (q.weight < 0 ? " is not " : " is ") + labels_.GetActionName(q.node);
+    text += " then ";
+    for (std::size_t i = 0; i < shown.consequences.size();) {
+      const int output = shown.consequences[i].output;
+      std::size_t end = i;
+      while (end < shown.consequences.size() && shown.consequences[end].output == output) ++end;
+      if (i > 0) text += " and ";
+      text += NameOfOutput(labels_, output) + " is ";
+      bool first = true;
+      for (const bool driven : {true, false}) {
+        for (std::size_t k = i; k < end; ++k) {
+          const TRuleConsequence& q = shown.consequences[k];
+          if ((q.weight > 0.0) != driven) continue;
+          text += (first ? "" : " and ") + std::string(driven ? "" : "not ") + NameOfAction(labels_, q.node);
+          first = false;
+        }
+      }
+      i = end;
     }
     return text;
   }
 
  private:
-  // The clauses of at least kShare of the largest weight in size, or of
-  // at least level.
-  static std::vector<Clause> Kept(const std::vector<Clause>& clauses, double level) {
-    double largest = 0.0;
-    for (const Clause& c : clauses) largest = std::max(largest, std::fabs(c.weight));
-    std::vector<Clause> kept;
-    for (const Clause& c : clauses) {
-      const double size = std::fabs(c.weight);
-      if (c.node >= 0 && (size >= kShare * largest || size >= level)) kept.push_back(c);
-    }
-    std::sort(kept.begin(), kept.end(), [](const Clause& a, const Clause& b) { return a.node < b.node; });
-    return kept;
-  }
-
-  // The other function of a variable of two (node j of a block that
-  // starts at first).
-  static int Node(std::size_t first, int j) { return static_cast<int>(first) + 1 - j; }
-
-  // Negations of a function of two turned into the other one, and each
-  // clause once, in node order.
-  static std::vector<Clause> Plain(const std::vector<Clause>& clauses, const std::vector<int>& partner) {
-    std::vector<Clause> plain;
-    for (Clause c : clauses) {
-      const int other = partner[static_cast<std::size_t>(c.node)];
-      if (c.weight < 0 && other >= 0) c = {other, -c.weight};
-      const bool seen = std::any_of(plain.begin(), plain.end(), [&](const Clause& p) {
-        return p.node == c.node && (p.weight < 0) == (c.weight < 0);
-      });
-      if (!seen) plain.push_back(c);
-    }
-    std::sort(plain.begin(), plain.end(), [](const Clause& a, const Clause& b) { return a.node < b.node; });
-    return plain;
-  }
-
   const TMirkLabel& labels_;
-  std::vector<int> inputOf_, outputOf_;
-  std::vector<int> partner_, actionPartner_;  // of each condition, each action: the other of two, or -1
-  std::vector<std::vector<Clause>> if_, then_;
+  std::vector<TFaithfulRule> rules_;  // by rule node; empty where none shows
   std::vector<double> reach_;
 };
 
@@ -304,15 +253,13 @@ Action SetupExplain(CLI::App& command) {
   command.footer(
       "For each row: what the network answers (a class target: the class of the largest\n"
       "output, then every class's output), then the K rules that moved the answer most: a\n"
-      "rule's firing strength on the row times its largest weight to an action. Each rule\n"
+      "rule's firing strength on the row times its largest weight shown to an action. Each rule\n"
       "line reads\n"
       "  rule 3 (0.97): if petal width is short (0.92) and ... then species=setosa is yes\n"
       "with the rule node's number (as mirk info counts them, from 0), its firing strength in\n"
       "(0, 1), and the membership of the row's value in each condition (for 'is not', one\n"
-      "minus it). A rule shows, for each input, the condition of its largest weight where\n"
-      "that weight is at least half the rule's largest in size or at least 2, and the\n"
-      "consequences of at least half its largest consequence weight; a negative weight reads\n"
-      "'is not' (of two membership functions, 'not' one is the other).");
+      "minus it). The conditions and consequences are those mirk rules shows, and a rule\n"
+      "mirk rules leaves out is not listed.");
   return [o] { return Explain(*o); };
 }
 

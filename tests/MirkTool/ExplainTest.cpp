@@ -12,8 +12,8 @@ namespace {
 
 // Row 2 of the fan data, 0.9 and 0.1: temperature 0.9 lies between the
 // centres of mild (0.474) and hot (0.928), humidity 0.1 below dry's. Rule
-// 0 also weighs hot with -1.35, too little beside its 3.09 on cold to be
-// shown, yet it lowers the rule's strength: sigmoid(2.6 - 1.35 * 0.938).
+// 0 also weighs hot with -1.35, which lowers the rule's strength
+// (sigmoid(2.6 - 1.35 * 0.938)) and shows, as mirk rules shows it.
 TEST_F(MirkToolTest, ExplainShowsTheAnswerAndTheRulesThatMovedIt) {
   const std::string net = Path("fan.mirk").string();
   std::filesystem::copy_file(Fan(), net);
@@ -21,7 +21,8 @@ TEST_F(MirkToolTest, ExplainShowsTheAnswerAndTheRulesThatMovedIt) {
   const std::string row2 =
       "row 2: \"fan\" 0.51496\n"
       "  rule 3 (0.981): if temperature is hot (0.938) then \"fan\" is fast\n"
-      "  rule 0 (0.791): if temperature is cold (0) and humidity&more is dry (1) then \"fan\" is slow\n";
+      "  rule 0 (0.791): if temperature is cold (0) and not hot (0.062) and humidity&more is dry (1) then \"fan\" is "
+      "slow\n";
   ExpectResult(Run({"explain", net, Data("mirk/fan.data"), "--row", "2", "--top", "2"}), 0, row2, "");
 
   // CSV columns by name, in any order; lines named.
