@@ -218,8 +218,8 @@ Action SetupTrain(CLI::App& command) {
       ->excludes(validation)
       ->type_name("SHARE");
   command.add_flag("--all-arcs", o->allArcs,
-                   "Keep every rule arc; by default the arcs that carry least are removed while the validation "
-                   "error stays within 10%, so that the rules show what the network computes");
+                   "Keep every rule arc; by default the arcs that carry least are removed while the mean square "
+                   "validation error stays within 10%, so that the rules show what the network computes");
   command
       .add_option("--method", o->method,
                   "lbfgs (full batch, default), adam (mini-batches) or marquardt (Levenberg-Marquardt, squares)")

@@ -41,7 +41,9 @@ constexpr int kFewestPerClass = 2;
 constexpr double kFirstShare = 0.2;
 constexpr double kLeastShare = 0.05;
 constexpr int kMostRounds = 20;
-// How much more validation loss readable rules may cost.
+// Rounds that remove what the rules printed leave out.
+constexpr int kShownRounds = 3;
+// How much more mean square validation loss readable rules may cost.
 constexpr double kReadableLoss = 1.1;
 
 std::vector<int> AllRows(const TRows& rows) {
@@ -450,6 +452,18 @@ TSelection SelectMirk(const Data& training, const Data* validation, const TSelec
         share /= 2.0;
         continue;
       }
+      report.arcsRemoved = report.arcsBefore - ArcsOf(*tuned.network);
+      report.result = std::move(tuned.result);
+      selection.network = std::move(tuned.network);
+    }
+    // Then what the rules would leave out goes too, where that costs as
+    // little, so that they print the whole network.
+    for (int round = 0; round < kShownRounds; ++round) {
+      const TFaithfulRules shown = FaithfulRules(*selection.network);
+      if (shown.arcsShown == shown.arcs) break;
+      const TMirk printed = RulesNetwork(*selection.network, shown);
+      TTrained tuned = Train(c, {}, &printed, last, o.epochs, o.patience, 1);
+      if (LosesBy(RowLosses(*tuned.network, heldRows), whole)) break;
       report.arcsRemoved = report.arcsBefore - ArcsOf(*tuned.network);
       report.result = std::move(tuned.result);
       selection.network = std::move(tuned.network);

@@ -117,7 +117,9 @@ struct MIRK_API TSelection {
 // weight); a round is kept while the validation loss (the mean square the
 // shapes are chosen by) stays within 10% of the whole network's, and one
 // that loses more is tried again with half the share, down to 5%, in at
-// most 20 rounds.
+// most 20 rounds. Then, in up to three rounds kept by the same test, the
+// arcs that FaithfulRules with its default thresholds leaves out go and
+// the rest trains on, so that the rules printed are the network.
 //
 // With options.refit, classes whose validation rows were held out of the
 // training rows then train again from the start on every row.
