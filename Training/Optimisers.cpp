@@ -82,6 +82,13 @@ bool WolfeSearch(double f0, double slope0, double first, Trial trial, double& fS
   return true;
 }
 
+// With no pairs stored, nothing yet tells L-BFGS how long a step to take.
+// A step that moves a rule weight by more than this can land where the
+// sigmoids saturate: the error has fallen, the slopes have all but vanished,
+// and training stalls there. Such a step is searched again from one that
+// moves no rule weight by more.
+constexpr double kFirstMove = 2.0;
+
 }  // namespace
 
 TRun::TRun(TObjective& objective, const TTrainOptions& options, TRandom& random)
@@ -168,19 +175,27 @@ void TRun::Lbfgs(std::vector<double>& x, const EpochDone& epochDone) {
       fNew = objective.Evaluate(xNew, {}, 0, objective.rows.count, 1.0, gNew, &errorNew);
       return Dot(gNew, d);
     };
-    bool accepted = false;
-    if (rate == 0.0) {
-      accepted = WolfeSearch(f, slope, 1.0, trial, fNew);
-    } else {
+    const auto search = [&](double first) {
+      if (rate == 0.0) return WolfeSearch(f, slope, first, trial, fNew);
       // The absolute values' slope jumps at 0: halve the step until the
       // decrease along the projected path is enough.
-      double step = 1.0;
-      for (int tries = 0; tries < 40 && !accepted; ++tries, step *= 0.5) {
+      double step = first;
+      for (int tries = 0; tries < 40; ++tries, step *= 0.5) {
         trial(step);
         double decrease = 0.0;
         for (size_t i = 0; i < n; ++i) decrease += pg[i] * (xNew[i] - x[i]);
-        accepted = std::isfinite(fNew) && fNew <= f + 1e-4 * decrease;
+        if (std::isfinite(fNew) && fNew <= f + 1e-4 * decrease) return true;
       }
+      return false;
+    };
+    bool accepted = search(1.0);
+    if (accepted && s.empty()) {
+      double moved = 0.0, along = 0.0;
+      for (size_t i = objective.flat.Offset(2); i < objective.flat.Offset(4); ++i) {
+        moved = std::max(moved, std::fabs(xNew[i] - x[i]));
+        along = std::max(along, std::fabs(d[i]));
+      }
+      if (moved > kFirstMove && !search(kFirstMove / along)) search(1.0);
     }
     if (!accepted) {
       // No step along this direction lowers the error: forget the pairs

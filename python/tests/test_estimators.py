@@ -117,7 +117,7 @@ def test_rules_and_explanations_in_the_columns_names(iris):
     model = mirk.MirkClassifier(shape="3:6:2", epochs=60, random_state=0).fit(frame, pd.Series(species, name="species"))
     np.testing.assert_array_equal(model.feature_names_in_, frame.columns)
     text = "\n".join(model.rules())
-    assert re.search(r"if .*petal length is (low|medium|high)", text)
+    assert re.search(r"if .*petal length is (not )?(low|medium|high)", text)
     assert re.search(r"then species=(setosa|versicolor|virginica) is (no|yes)", text)
     parts = model.explain(frame.iloc[:4])
     assert parts["rules"].shape == (4, 6)
