@@ -22,6 +22,12 @@ namespace {
 // their input's span.
 constexpr double kCentreGap = 1e-4;
 
+// The least distance between neighbouring action centres, in training's
+// [0, 1]: actions named by their centres' order (low, medium, high) keep
+// that order and never stand for the same value. Outputs of very many
+// actions get less, so that they still fit.
+constexpr double kActionGap = 0.01;
+
 // How far inside (0, 1) cross-entropy takes its slope for an output on 0 or 1.
 constexpr double kEdge = 1e-6;
 
@@ -394,7 +400,8 @@ void ForEachInput(const std::vector<int>& inputOf, const double* centre, F f) {
 }  // namespace
 
 double TFlatMirk::ActionGap(int output) const {
-  return actionGap.empty() ? 0.0 : actionGap[static_cast<size_t>(output)];
+  const int actions = outputStart[static_cast<size_t>(output) + 1] - outputStart[static_cast<size_t>(output)];
+  return actions < 2 ? 0.0 : std::min(kActionGap, 0.5 / (actions - 1));
 }
 
 void TFlatMirk::Held(std::span<const double> w, std::span<const double> slope, std::span<unsigned char> held) const {

@@ -67,9 +67,6 @@ class TFlatMirk {
   // the pass is bit for bit the network's; otherwise in double precision,
   // several times faster and within a few units in the last place.
   bool exact = true;
-  // The least distance Project keeps between neighbouring action centres
-  // of each output (none where empty).
-  std::vector<double> actionGap;
 
   std::vector<double> weights;  // as read from the network
   // 1 for the weights training may change: existing trainable arcs, and
@@ -103,8 +100,7 @@ class TFlatMirk {
   double Output(int output) const;
 
   // The centres of each variable put back in order where they cross, moving
-  // only trainable ones; action centres first clamped into [0, 1], and
-  // kept actionGap apart.
+  // only trainable ones; action centres within [0, 1] and ActionGap apart.
   void Project(std::span<double> w) const;
   // Marks in `held` the centres that lie on a limit of Project (a
   // neighbour's centre, a bound) where a step against `slope` would push
@@ -112,6 +108,7 @@ class TFlatMirk {
   void Held(std::span<const double> w, std::span<const double> slope, std::span<unsigned char> held) const;
 
  private:
+  // The least distance between neighbouring action centres of an output.
   double ActionGap(int output) const;
   // Forward pass of one row into the workspace; returns the nonzero
   // memberships' count.

@@ -95,7 +95,6 @@ TTrainResult TrainMirk(TMirk& network, const Data& training, const Data* validat
   const TRows& trainRows = scale.Identity() ? rows : scaledRows;
   const TRows& heldRows = scale.Identity() ? held : scaledHeld;
   const std::span<const double> unitWeights = scale.Identity() ? std::span<const double>() : scale.SquareWeights();
-  if (!scale.Identity()) flat.actionGap = scale.ActionGaps(flat);
   TObjective objective(flat, trainRows, options.error, &options.penalty, options.threads);
   TRandom random(options.seed);
 

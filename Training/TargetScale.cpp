@@ -15,8 +15,6 @@ namespace {
 constexpr double kTargetLow = 0.1;
 constexpr double kTargetHigh = 0.9;
 
-constexpr double kActionGap = 0.01;
-
 }  // namespace
 
 TTargetScale::TTargetScale(const TFlatMirk& flat, std::span<const double> w, const TRows& rows, TErrorKind kind,
@@ -81,16 +79,6 @@ TTargetScale::TTargetScale(const TFlatMirk& flat, std::span<const double> w, con
     }
   }
   if (!lo_.empty()) commonWidth_ = hi_[0] - lo_[0];
-}
-
-std::vector<double> TTargetScale::ActionGaps(const TFlatMirk& flat) const {
-  std::vector<double> gaps(lo_.size(), 0.0);
-  for (int k = 0; k < flat.NumOutputs(); ++k) {
-    const size_t o = static_cast<size_t>(k);
-    const int actions = flat.FirstAction(k + 1) - flat.FirstAction(k);
-    if ((lo_[o] != 0.0 || hi_[o] != 1.0) && actions > 1) gaps[o] = std::min(kActionGap, 0.5 / (actions - 1));
-  }
-  return gaps;
 }
 
 void TTargetScale::TargetsToScale(TRows& rows) const {

@@ -49,13 +49,6 @@ class TTargetScale {
   // 0 where they differ. With one, an error in training's scale times it is
   // the error in units.
   double CommonWidth() const noexcept { return commonWidth_; }
-  // The least distance between neighbouring action centres of each output
-  // in training's scale: a hundredth of it for the outputs in a scale of
-  // their own (less for very many centres, so that they fit), so that
-  // actions named by their centres' order (low, medium, high) keep it and
-  // never stand for the same value; none for the others, which train as
-  // they always did.
-  std::vector<double> ActionGaps(const TFlatMirk& flat) const;
 
  private:
   bool identity_ = true;

@@ -28,8 +28,9 @@ TEST(FlatMirk, ProjectPoolsCrossedCentresBetweenFixedOnes) {
   EXPECT_DOUBLE_EQ(w[1], 0.5 - gap / 2);
   EXPECT_DOUBLE_EQ(w[2], 0.5 + gap / 2);
   EXPECT_EQ(w[3], 1.0);
-  // The actions pool to the mean of all three, inside [0, 1].
-  for (int a = 0; a < 3; ++a) EXPECT_DOUBLE_EQ(w[flat.Offset(4) + static_cast<size_t>(a)], 1.6 / 3);
+  // The actions pool around the mean of all three, inside [0, 1], a
+  // hundredth apart.
+  for (int a = 0; a < 3; ++a) EXPECT_DOUBLE_EQ(w[flat.Offset(4) + static_cast<size_t>(a)], 1.6 / 3 + 0.01 * (a - 1));
   EXPECT_EQ(std::vector<double>(w.begin() + 4, w.begin() + static_cast<long>(flat.Offset(4))), rules);
 
   // Centres in order stay as they are, bit for bit; actions beyond the

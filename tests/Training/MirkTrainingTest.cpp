@@ -496,6 +496,45 @@ TEST(MirkTraining, GoesOnFromActionCentresProjectedToZero) {
   }
 }
 
+// Actions are named by their centres' order (low, medium, high): spare
+// actions drifted onto a neighbour, or stayed where they started equal, so
+// that two names stood for one value. Every output, squares in [0, 1] or
+// cross-entropy, keeps its centres in order and a hundredth apart.
+TEST(MirkTraining, ActionCentresStayOrderedAndApart) {
+  const std::unique_ptr<Data> levels = LineData(40, [](int, double x) { return x < 0.7 ? 0.2 : 0.8; });
+  const std::unique_ptr<Data> classes = LineData(40, [](int, double x) { return x < 0.7 ? 0.0 : 1.0; });
+  const struct {
+    const char* name;
+    const Data& data;
+    TErrorKind error;
+    int actions;
+    bool equal;     // every action centre starts at 0.5
+    double within;  // the error reached
+  } cases[] = {
+      // Without the gap: 0.2, 0.2, 0.8, 0.8, 0.8.
+      {"two levels, five actions", *levels, TErrorKind::Squares, 5, false, 1e-3},
+      // Without the gap: 0.2, 0.722, 0.722, and an error of 0.12.
+      {"two levels, equal centres", *levels, TErrorKind::Squares, 3, true, 1e-3},
+      // Without the gap: 0, 0, 1, 1, 1.
+      {"classes, five actions", *classes, TErrorKind::CrossEntropy, 5, false, 0.5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    detail::ResetRandomForTesting();
+    std::unique_ptr<TMirk> net = NewMirk({{3}, 6, {c.actions}}, c.data);
+    if (c.equal) net->SetWeightLayer(4, std::vector<double>(static_cast<size_t>(c.actions), 0.5));
+    TTrainOptions options;
+    options.error = c.error;
+    options.epochs = 500;
+    const TTrainResult result = TrainMirk(*net, c.data, nullptr, options);
+    EXPECT_LT(result.trainError, c.within);
+    const std::vector<double> centres = net->GetWeightLayer(4);
+    for (size_t a = 1; a < centres.size(); ++a) {
+      EXPECT_GE(centres[a] - centres[a - 1], 0.01 * (1.0 - 1e-9)) << testing::PrintToString(centres);
+    }
+  }
+}
+
 // With validation rows that nothing can fit, training stops `patience`
 // epochs after the best one and returns the best network.
 TEST(MirkTraining, StopsWhenTheValidationErrorNoLongerFalls) {
