@@ -13,7 +13,6 @@
 #include "FileHandler/CsvNames.h"
 #include "FileHandler/CsvPlan.h"
 #include "Mirk/Explain.h"
-#include "Mirk/RuleExtraction/DefaultLabels.h"
 #include "Mirk/RuleExtraction/FaithfulRules.h"
 #include "Mirk/RuleExtraction/ReadableLabels.h"
 #include "Mirk/TMirk.h"
@@ -70,47 +69,8 @@ class RuleBook {
   // its membership on this row, or 1 - membership for a negated one.
   std::string Text(int rule, const std::vector<double>& memberships) const {
     const TFaithfulRule& shown = rules_[static_cast<std::size_t>(rule)];
-    std::string text = "if ";
-    if (shown.conditions.empty()) text += "true";
-    for (std::size_t i = 0; i < shown.conditions.size();) {
-      const int input = shown.conditions[i].input;
-      std::size_t end = i;
-      while (end < shown.conditions.size() && shown.conditions[end].input == input) ++end;
-      if (i > 0) text += " and ";
-      text += NameOfInput(labels_, input) + " is ";
-      bool first = true;
-      for (const bool positive : {true, false}) {
-        for (std::size_t k = i; k < end; ++k) {
-          const TRuleCondition& c = shown.conditions[k];
-          if ((c.weight > 0.0) != positive) continue;
-          const double m = memberships[static_cast<std::size_t>(c.node)];
-          text += first ? "" : positive ? " or " : " and ";
-          text += (positive ? "" : "not ") + NameOfCondition(labels_, c.node) + " (" + Figure(positive ? m : 1.0 - m) +
-                  ")";
-          first = false;
-        }
-      }
-      i = end;
-    }
-    text += " then ";
-    for (std::size_t i = 0; i < shown.consequences.size();) {
-      const int output = shown.consequences[i].output;
-      std::size_t end = i;
-      while (end < shown.consequences.size() && shown.consequences[end].output == output) ++end;
-      if (i > 0) text += " and ";
-      text += NameOfOutput(labels_, output) + " is ";
-      bool first = true;
-      for (const bool driven : {true, false}) {
-        for (std::size_t k = i; k < end; ++k) {
-          const TRuleConsequence& q = shown.consequences[k];
-          if ((q.weight > 0.0) != driven) continue;
-          text += (first ? "" : " and ") + std::string(driven ? "" : "not ") + NameOfAction(labels_, q.node);
-          first = false;
-        }
-      }
-      i = end;
-    }
-    return text;
+    return "if " + FormatRuleConditions(shown, labels_, memberships) + " then " +
+           FormatRuleConsequences(shown, labels_, false);
   }
 
  private:

@@ -287,10 +287,8 @@ std::string AsJson(const NetworkInfo& info) {
       json.Member("rule", static_cast<long>(r));
       json.Member("conditions", node.conditions);
       json.Member("consequences", node.consequences);
-      json.Key("strongest");
-      json.Number(node.strongest);
-      json.Key("shown");
-      json.Bool(node.shown);
+      json.NumberMember("strongest", node.strongest);
+      json.BoolMember("shown", node.shown);
       json.EndObject();
     }
     json.EndArray();

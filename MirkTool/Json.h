@@ -36,6 +36,16 @@ class JsonWriter {
     Key(key);
     Integer(value);
   }
+  // Named apart: an int would fit a double as well as a long, a string
+  // literal a bool as well as a string_view.
+  void NumberMember(std::string_view key, double value) {
+    Key(key);
+    Number(value);
+  }
+  void BoolMember(std::string_view key, bool value) {
+    Key(key);
+    Bool(value);
+  }
 
   // Ends the document with a line break.
   void Finish();

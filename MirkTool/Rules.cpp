@@ -79,10 +79,8 @@ void BeginAtom(JsonWriter& json, const char* kind, const std::string& variable, 
   json.BeginObject(true);
   json.Member(kind, variable);
   json.Member("is", mf);
-  json.Key("degree");
-  json.Number(weight);
-  json.Key("not");
-  json.Bool(weight < 0.0);
+  json.NumberMember("degree", weight);
+  json.BoolMember("not", weight < 0.0);
 }
 
 // Every field the rules had when they came from the classic extraction
@@ -109,8 +107,7 @@ std::string RulesJson(const TFaithfulRules& rules, const TMirkLabel& labels, con
     json.BeginArray();
     for (const TRuleConsequence& q : rule.consequences) {
       BeginAtom(json, "output", NameOfOutput(labels, q.output), NameOfAction(labels, q.node), q.weight);
-      json.Key("centre");
-      json.Number(q.centre);
+      json.NumberMember("centre", q.centre);
       json.EndObject();
     }
     json.EndArray();
@@ -119,10 +116,8 @@ std::string RulesJson(const TFaithfulRules& rules, const TMirkLabel& labels, con
     for (const TRuleEffect& e : rule.effects) {
       json.BeginObject(true);
       json.Member("output", NameOfOutput(labels, e.output));
-      json.Key("centre");
-      json.Number(e.centre);
-      json.Key("mixed");
-      json.Bool(e.mixed);
+      json.NumberMember("centre", e.centre);
+      json.BoolMember("mixed", e.mixed);
       json.EndObject();
     }
     json.EndArray();
@@ -137,32 +132,22 @@ std::string RulesJson(const TFaithfulRules& rules, const TMirkLabel& labels, con
   json.EndObject();
   json.Key("thresholds");
   json.BeginObject(true);
-  json.Key("condition_share");
-  json.Number(thresholds.condition);
-  json.Key("condition_level");
-  json.Number(thresholds.conditionLevel);
-  json.Key("consequence_share");
-  json.Number(thresholds.consequence);
-  json.Key("rule_share");
-  json.Number(thresholds.rule);
-  json.Key("condition_floor");
-  json.Number(thresholds.minCondition);
-  json.Key("consequence_floor");
-  json.Number(thresholds.minConsequence);
-  json.Key("balanced");
-  json.Bool(thresholds.balance);
+  json.NumberMember("condition_share", thresholds.condition);
+  json.NumberMember("condition_level", thresholds.conditionLevel);
+  json.NumberMember("consequence_share", thresholds.consequence);
+  json.NumberMember("rule_share", thresholds.rule);
+  json.NumberMember("condition_floor", thresholds.minCondition);
+  json.NumberMember("consequence_floor", thresholds.minConsequence);
+  json.BoolMember("balanced", thresholds.balance);
   json.EndObject();
   if (fidelity != nullptr) {
     json.Key("fidelity");
     json.BeginObject(true);
     json.Member("rows", static_cast<long>(fidelity->rows));
     json.Member("measure", fidelity->classes ? "accuracy" : "rmse");
-    json.Key("rules");
-    json.Number(fidelity->rules);
-    json.Key("network");
-    json.Number(fidelity->network);
-    json.Key("agreement");
-    json.Number(fidelity->agreement);
+    json.NumberMember("rules", fidelity->rules);
+    json.NumberMember("network", fidelity->network);
+    json.NumberMember("agreement", fidelity->agreement);
     json.EndObject();
   }
   json.EndObject();

@@ -13,6 +13,7 @@
 #include "FileHandler/NetworkFile.h"
 #include "FileHandler/NetworkWriter.h"
 #include "Mirk/RuleExtraction/FaithfulRules.h"
+#include "Mirk/WeightFlags.h"
 #include "NeuralNets/Random.h"
 #include "Training/FlatMirk.h"
 
@@ -195,7 +196,13 @@ bool ClearlyWorse(const std::vector<double>& a, const std::vector<double>& b) {
 }
 
 // The rule arcs that exist in weight layers 2 and 3.
-int ArcsOf(const TMirk& network) { return FaithfulRules(network).arcs; }
+int ArcsOf(const TMirk& network) {
+  int arcs = 0;
+  for (const int layer : {2, 3}) {
+    for (const unsigned char exists : GetWeightFlags(network, layer).exists) arcs += exists != 0;
+  }
+  return arcs;
+}
 
 // The network with its condition weights balanced (BalancedConditions) and
 // the weakest `share` of its rule arcs removed, weakest by what an arc can
@@ -443,32 +450,30 @@ TSelection SelectMirk(const Data& training, const Data* validation, const TSelec
   if (options.readable && held != nullptr && options.refit <= 0.0) {
     const std::vector<double> whole = RowLosses(*selection.network, heldRows);
     report.arcsBefore = ArcsOf(*selection.network);
+    // Trains on from `start` and keeps what that gives while validation
+    // allows.
+    const auto keepIfClose = [&](const TMirk& start) {
+      TTrained tuned = Train(c, {}, &start, last, o.epochs, o.patience, 1);
+      if (LosesBy(RowLosses(*tuned.network, heldRows), whole)) return false;
+      report.arcsRemoved = report.arcsBefore - ArcsOf(*tuned.network);
+      report.result = std::move(tuned.result);
+      selection.network = std::move(tuned.network);
+      return true;
+    };
     double share = kFirstShare;
     for (int round = 0; round < kMostRounds && share >= kLeastShare; ++round) {
       const std::optional<TMirk> sparse = WithoutWeakest(*selection.network, share);
       if (!sparse) break;
-      TTrained tuned = Train(c, {}, &*sparse, last, o.epochs, o.patience, 1);
-      if (LosesBy(RowLosses(*tuned.network, heldRows), whole)) {
-        share /= 2.0;
-        continue;
-      }
-      report.arcsRemoved = report.arcsBefore - ArcsOf(*tuned.network);
-      report.result = std::move(tuned.result);
-      selection.network = std::move(tuned.network);
+      if (!keepIfClose(*sparse)) share /= 2.0;
     }
     // Then what the rules would leave out goes too, where that costs as
     // little, so that they print the whole network.
     for (int round = 0; round < kShownRounds; ++round) {
       const TFaithfulRules shown = FaithfulRules(*selection.network);
-      if (shown.arcsShown == shown.arcs) break;
-      const TMirk printed = RulesNetwork(*selection.network, shown);
-      TTrained tuned = Train(c, {}, &printed, last, o.epochs, o.patience, 1);
-      if (LosesBy(RowLosses(*tuned.network, heldRows), whole)) break;
-      report.arcsRemoved = report.arcsBefore - ArcsOf(*tuned.network);
-      report.result = std::move(tuned.result);
-      selection.network = std::move(tuned.network);
+      if (shown.arcsShown == shown.arcs || !keepIfClose(RulesNetwork(*selection.network, shown))) break;
     }
   }
+
   // Classes train again on every row, a little longer than they were best
   // at, the decay grown with the rows it weighs against.
   if (options.refit > 0.0 && report.heldOut && classes) {

@@ -301,44 +301,70 @@ std::string FormatCentre(double value) {
   return text;
 }
 
-std::string FormatFaithfulRule(const TFaithfulRule& rule, const TMirkLabel& labels) {
-  std::string text = "rule " + FormatLong(rule.node) + ": if ";
-  if (rule.conditions.empty()) text += "true";
+namespace {
+
+// The end of the run of items from `begin` that belong to one variable.
+template <class Item, class Of>
+size_t RunEnd(const std::vector<Item>& items, size_t begin, Of of) {
+  size_t end = begin;
+  while (end < items.size() && of(items[end]) == of(items[begin])) ++end;
+  return end;
+}
+
+// Items [begin, end) of one variable: those of positive weight first,
+// joined by `join`, then the others, each "not X" after " and ".
+template <class Item, class Name>
+void AppendSigned(std::string& text, const std::vector<Item>& items, size_t begin, size_t end, const char* join,
+                  Name name) {
+  bool first = true;
+  for (const bool positive : {true, false}) {
+    for (size_t k = begin; k < end; ++k) {
+      if ((items[k].weight > 0.0) != positive) continue;
+      if (!first) text += positive ? join : " and ";
+      if (!positive) text += "not ";
+      text += name(items[k]);
+      first = false;
+    }
+  }
+}
+
+}  // namespace
+
+std::string FormatRuleConditions(const TFaithfulRule& rule, const TMirkLabel& labels,
+                                 std::span<const double> memberships) {
+  if (rule.conditions.empty()) return "true";
+  std::string text;
+  const auto input = [](const TRuleCondition& c) { return c.input; };
   // One clause per input: "X is a or b and not c". An input's memberships
   // add up to 1, so weights on two of its functions act as their union.
   for (size_t i = 0; i < rule.conditions.size();) {
-    const int input = rule.conditions[i].input;
-    size_t end = i;
-    while (end < rule.conditions.size() && rule.conditions[end].input == input) ++end;
+    const size_t end = RunEnd(rule.conditions, i, input);
     if (i > 0) text += " and ";
-    text += NameOfInput(labels, input) + " is ";
-    bool first = true;
-    for (const bool positive : {true, false}) {
-      for (size_t k = i; k < end; ++k) {
-        const TRuleCondition& c = rule.conditions[k];
-        if ((c.weight > 0.0) != positive) continue;
-        if (!first) text += positive ? " or " : " and ";
-        if (!positive) text += "not ";
-        text += NameOfCondition(labels, c.node);
-        first = false;
-      }
-    }
+    text += NameOfInput(labels, rule.conditions[i].input) + " is ";
+    AppendSigned(text, rule.conditions, i, end, " or ", [&](const TRuleCondition& c) {
+      std::string name = NameOfCondition(labels, c.node);
+      if (memberships.empty()) return name;
+      const double m = memberships[static_cast<size_t>(c.node)];
+      return name + " (" + FormatGeneral(c.weight > 0.0 ? m : 1.0 - m, 3) + ")";
+    });
     i = end;
   }
-  text += " then ";
-  bool firstConsequence = true;
+  return text;
+}
+
+std::string FormatRuleConsequences(const TFaithfulRule& rule, const TMirkLabel& labels, bool centres) {
+  std::string text;
+  const auto output = [](const TRuleConsequence& q) { return q.output; };
   for (size_t i = 0; i < rule.consequences.size();) {
-    const int output = rule.consequences[i].output;
-    size_t end = i;
-    while (end < rule.consequences.size() && rule.consequences[end].output == output) ++end;
+    const size_t end = RunEnd(rule.consequences, i, output);
+    const int variable = rule.consequences[i].output;
     const auto effect = std::find_if(rule.effects.begin(), rule.effects.end(),
-                                     [&](const TRuleEffect& e) { return e.output == output; });
-    if (!firstConsequence) text += " and ";
-    firstConsequence = false;
-    const std::string variable = NameOfOutput(labels, output);
-    if (effect != rule.effects.end() && effect->mixed) {
+                                     [&](const TRuleEffect& e) { return e.output == variable; });
+    if (i > 0) text += " and ";
+    text += NameOfOutput(labels, variable);
+    if (centres && effect != rule.effects.end() && effect->mixed) {
       // Shown by what it does to the output, with the actions it names.
-      text += variable + " \u2248 " + FormatCentre(effect->centre) + " [mixed: ";
+      text += " \u2248 " + FormatCentre(effect->centre) + " [mixed: ";
       for (size_t k = i; k < end; ++k) {
         if (k > i) text += ", ";
         if (!(rule.consequences[k].weight > 0.0)) text += "not ";
@@ -347,22 +373,20 @@ std::string FormatFaithfulRule(const TFaithfulRule& rule, const TMirkLabel& labe
       text += ']';
     } else {
       // "Y is B (≈ c) and not A (≈ c)": the action driven, then those damped.
-      text += variable + " is ";
-      bool first = true;
-      for (const bool driven : {true, false}) {
-        for (size_t k = i; k < end; ++k) {
-          const TRuleConsequence& q = rule.consequences[k];
-          if ((q.weight > 0.0) != driven) continue;
-          if (!first) text += " and ";
-          if (!driven) text += "not ";
-          text += NameOfAction(labels, q.node) + " (\u2248 " + FormatCentre(q.centre) + ")";
-          first = false;
-        }
-      }
+      text += " is ";
+      AppendSigned(text, rule.consequences, i, end, " and ", [&](const TRuleConsequence& q) {
+        const std::string name = NameOfAction(labels, q.node);
+        return centres ? name + " (\u2248 " + FormatCentre(q.centre) + ")" : name;
+      });
     }
     i = end;
   }
   return text;
+}
+
+std::string FormatFaithfulRule(const TFaithfulRule& rule, const TMirkLabel& labels) {
+  return "rule " + FormatLong(rule.node) + ": if " + FormatRuleConditions(rule, labels) + " then " +
+         FormatRuleConsequences(rule, labels);
 }
 
 std::string FormatFaithfulRules(const TFaithfulRules& rules, const TMirkLabel& labels) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,14 @@ MIRK_API TMirk RulesNetwork(const TMirk& network, const TFaithfulRules& rules);
 // fit the network the rules came from:
 //   rule 3: if PetalLength is long and PetalWidth is not short then Virginica is yes (≈ 1)
 MIRK_API std::string FormatFaithfulRule(const TFaithfulRule& rule, const TMirkLabel& labels);
+// The parts of that line after "if " and after " then ". With memberships
+// (the row's, per condition node) each condition is followed by how far it
+// holds, " (0.92)", one minus the membership for "not". Without centres
+// the consequences name their actions alone, and a rule that pulls an
+// output both ways lists them as any other.
+MIRK_API std::string FormatRuleConditions(const TFaithfulRule& rule, const TMirkLabel& labels,
+                                          std::span<const double> memberships = {});
+MIRK_API std::string FormatRuleConsequences(const TFaithfulRule& rule, const TMirkLabel& labels, bool centres = true);
 // Every rule, each followed by "\n".
 MIRK_API std::string FormatFaithfulRules(const TFaithfulRules& rules, const TMirkLabel& labels);
 // A centre as the rules write it: three significant digits, fixed unless
